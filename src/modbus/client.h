@@ -1,0 +1,47 @@
+#pragma once
+// The Modbus RTU master bound to one port, with the units' fixed line settings.
+// A client is created, used and closed in one thread only.
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <stdexcept>
+
+inline constexpr int MODBUS_BAUD_RATE = 19200;
+inline constexpr int MODBUS_DATA_BITS = 8;
+inline constexpr char MODBUS_PARITY = 'N';
+inline constexpr int MODBUS_STOP_BITS = 2;
+inline constexpr int MODBUS_REPLY_TIMEOUT_MS = 1000;
+
+// A failed request or open; what() carries libmodbus' (or the system's) text.
+class ModbusError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ModbusClient {
+public:
+    // Records the port and the settings; does not open the port.
+    explicit ModbusClient(const QString& port);
+    ~ModbusClient();
+    ModbusClient(const ModbusClient&) = delete;
+    ModbusClient& operator=(const ModbusClient&) = delete;
+
+    void open();
+    // Function 3. Returns exactly the registers the reply carried.
+    QVector<quint16> read_holding_registers(int address, int count, int unit_id);
+    // Function 16. The reply is not examined beyond libmodbus' own checks.
+    void write_registers(int address, const QVector<quint16>& values, int unit_id);
+    // Releases the port; safe to repeat.
+    void close();
+
+    const QString& port() const { return port_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    QString port_;
+};
+
+// A new client for `port`; opening is the caller's separate step.
+std::unique_ptr<ModbusClient> get_client(const QString& port);

@@ -1,0 +1,15 @@
+#pragma once
+// Serial ports: the system's list with each port's busy state.
+#include <QString>
+#include <QStringList>
+
+inline const QString NO_PORT_SELECTED = QStringLiteral("Не выбран");
+inline const QString PORT_BUSY_SUFFIX = QStringLiteral("(занят)");
+// Names extra device paths to list after the enumerated ports (pseudo-terminals
+// are not enumerated by the system), separated by the platform's list separator.
+inline constexpr char EXTRA_PORTS_ENV[] = "MZO_EXTRA_PORTS";
+
+// True when the port could be opened at this moment; nothing is sent.
+bool port_is_usable(const QString& port);
+// "Не выбран", then every port in enumeration order, busy ones with "(занят)".
+QStringList get_ports();

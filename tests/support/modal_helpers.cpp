@@ -1,0 +1,26 @@
+#include "support/modal_helpers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+void when_modal_appears(std::function<void(QWidget*)> handle, int timeout_ms)
+{
+    auto timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, handle, timeout_ms] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal || clock->elapsed() > timeout_ms) {
+            timer->stop();
+            timer->deleteLater();
+            if (modal)
+                handle(modal);
+        }
+    });
+    timer->start();
+}
