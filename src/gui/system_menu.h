@@ -1,1 +1,11 @@
 #pragma once
+// The main window's entry "О программе" in its Windows system menu.
+class QWidget;
+
+inline constexpr unsigned SYSTEM_MENU_SEPARATOR_ID = 5;
+
+// Appends a separator (id 5) and the entry "О программе" (id `entry_id`) to
+// the window's own system menu; creates the native window when it does not
+// exist yet. Throws std::runtime_error when the system refuses either call.
+// Platforms without a Windows system menu: nothing happens.
+void append_about_entry_to_system_menu(QWidget& window, unsigned entry_id);
