@@ -28,9 +28,10 @@ public:
     ModbusClient& operator=(const ModbusClient&) = delete;
 
     void open();
-    // Function 3. Returns exactly the registers the reply carried.
+    // Function 3. Returns exactly the registers the reply carried. A count
+    // outside 1..125 is std::invalid_argument; a failed request ModbusError.
     QVector<quint16> read_holding_registers(int address, int count, int unit_id);
-    // Function 16. The reply is not examined beyond libmodbus' own checks.
+    // Function 16 (1..123 values). The reply is not examined beyond libmodbus' own checks.
     void write_registers(int address, const QVector<quint16>& values, int unit_id);
     // Releases the port; safe to repeat.
     void close();

@@ -13,3 +13,7 @@ inline constexpr char EXTRA_PORTS_ENV[] = "MZO_EXTRA_PORTS";
 bool port_is_usable(const QString& port);
 // "Не выбран", then every port in enumeration order, busy ones with "(занят)".
 QStringList get_ports();
+
+// The device path for a port name as the list shows it: "ttyUSB0" ->
+// "/dev/ttyUSB0", "COM10" -> "\\.\COM10"; a full path stays as it is.
+QString port_system_location(const QString& port);
