@@ -3,15 +3,23 @@
 // stream, one record layout for both.
 #include <QString>
 
-inline constexpr char LOG_FORMAT[] = "\"%d.%m.%Y %H:%M:%S - [%l] - %v\"";
+// "%*" is our own flag: the level name in capitals (INFO, WARNING, ERROR);
+// spdlog's own level flags give lower-case or shortened names.
+inline constexpr char LOG_FORMAT[] = "\"%d.%m.%Y %H:%M:%S - [%*] - %v\"";
 inline constexpr char DT_FORMAT[] = "%d.%m.%Y %H:%M:%S";
 inline constexpr long long LOG_MAX_BYTES = 8388608;
 inline constexpr int LOG_BACKUP_COUNT = 5;
 
 // Configures logging into `<program dir>/logs/mzo.log`. Throws on failure.
 void config_logs();
-// The same with an explicit log directory (created when missing).
-void config_logs(const QString& log_dir);
+// The same with an explicit log directory (created when missing, only its
+// last level) and roll-over limit.
+void config_logs(const QString& log_dir, long long max_bytes = LOG_MAX_BYTES);
+
+// Directory that holds the running program's executable, found without the
+// application object (logging is configured before it exists). Throws when
+// the platform cannot tell.
+QString program_directory();
 
 void log_info(const QString& message);
 void log_warning(const QString& message);
