@@ -1,1 +1,342 @@
 #include "simulator.h"
+
+#include "modbus_frames.h"
+#include "serial_endpoint.h"
+#ifdef Q_OS_UNIX
+#include "pseudo_terminal.h"
+#endif
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A gap this long ends a frame. Far above 3.5 characters (2 ms) at 19200 baud,
+// so that a loaded machine does not cut a request apart.
+constexpr int SILENCE_MS = 10;
+constexpr int IDLE_POLL_MS = 20;
+// 11 bits per byte at 19200 baud.
+constexpr auto BYTE_TIME = std::chrono::microseconds(573);
+constexpr int MAX_READ_COUNT = 125;
+constexpr int MAX_WRITE_COUNT = 123;
+
+} // namespace
+
+MzoSimulator::MzoSimulator(Options options) : options_(std::move(options))
+{
+    if (!options_.device.isEmpty()) {
+        line_ = open_serial_device(options_.device);
+        return;
+    }
+#ifdef Q_OS_UNIX
+    pty_ = std::make_unique<PseudoTerminal>(options_.link_path);
+    line_ = borrow_descriptor(pty_->master_fd());
+#else
+    throw std::runtime_error("no pseudo-terminals on this system: give a serial device");
+#endif
+}
+
+MzoSimulator::~MzoSimulator()
+{
+    stop();
+}
+
+QString MzoSimulator::port_name() const
+{
+    if (!options_.device.isEmpty())
+        return options_.device;
+#ifdef Q_OS_UNIX
+    return pty_->link_path().isEmpty() ? pty_->slave_path() : pty_->link_path();
+#else
+    return {};
+#endif
+}
+
+QString MzoSimulator::slave_path() const
+{
+#ifdef Q_OS_UNIX
+    if (pty_)
+        return pty_->slave_path();
+#endif
+    return {};
+}
+
+void MzoSimulator::remove_link()
+{
+#ifdef Q_OS_UNIX
+    if (pty_)
+        pty_->remove_link();
+#endif
+}
+
+void MzoSimulator::start()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_.joinable())
+        return;
+    stopping_ = false;
+    thread_ = std::thread([this] { serve(); });
+}
+
+void MzoSimulator::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+void MzoSimulator::add_unit(int address, std::vector<UnitEvent> log, std::int64_t first_number)
+{
+    if (address < 1 || address > 247)
+        throw std::invalid_argument("unit address out of 1..247");
+    std::lock_guard<std::mutex> lock(mutex_);
+    Unit u;
+    u.log = std::move(log);
+    u.first_number = first_number;
+    units_[address] = std::move(u);
+}
+
+MzoSimulator::Unit& MzoSimulator::unit(int address)
+{
+    const auto it = units_.find(address);
+    if (it == units_.end())
+        throw std::out_of_range("no simulated unit at address " + std::to_string(address));
+    return it->second;
+}
+
+const MzoSimulator::Unit& MzoSimulator::unit(int address) const
+{
+    return const_cast<MzoSimulator*>(this)->unit(address);
+}
+
+void MzoSimulator::append_event(int address, const UnitEvent& event)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    unit(address).log.push_back(event);
+}
+
+bool MzoSimulator::has_unit(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return units_.count(address) != 0;
+}
+
+int MzoSimulator::log_size(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(unit(address).log.size());
+}
+
+int MzoSimulator::unread_count(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Unit& u = unit(address);
+    return static_cast<int>(u.log.size() - u.read_pointer);
+}
+
+int MzoSimulator::acknowledged_packets(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unit(address).acknowledged;
+}
+
+void MzoSimulator::set_faults(int address, const UnitFaults& faults)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    unit(address).faults = faults;
+}
+
+void MzoSimulator::update_faults(int address, const std::function<void(UnitFaults&)>& change)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    change(unit(address).faults);
+}
+
+UnitFaults MzoSimulator::faults(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unit(address).faults;
+}
+
+void MzoSimulator::silent_for_next(int address, int requests, std::optional<int> only_register)
+{
+    update_faults(address, [&](UnitFaults& f) {
+        f.fail_next = requests;
+        f.fail_exception = 0;
+        f.fail_register = only_register;
+    });
+}
+
+std::vector<RequestRecord> MzoSimulator::requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+void MzoSimulator::clear_requests()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
+bool MzoSimulator::wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return requests_.size() >= count; });
+}
+
+bool MzoSimulator::sleep_until(Clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !changed_.wait_until(lock, until, [this] { return stopping_; });
+}
+
+void MzoSimulator::serve()
+{
+    RequestSplitter splitter;
+    const auto handle = [this](const ModbusRequest& request) {
+        std::optional<Reply> reply;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back({request.address, request.function, request.start_register,
+                                 request.count, Clock::now()});
+            reply = reply_for(request);
+        }
+        changed_.notify_all();
+        if (reply)
+            send(*reply, request.frame_length);
+    };
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_)
+                return;
+        }
+        const bool inside_frame = !splitter.empty();
+        const Bytes bytes = line_->read(inside_frame ? SILENCE_MS : IDLE_POLL_MS);
+        if (bytes.empty()) {
+            if (inside_frame) {
+                if (auto request = splitter.on_silence())
+                    handle(*request);
+            }
+            continue;
+        }
+        splitter.feed(bytes.data(), bytes.size());
+        while (auto request = splitter.next())
+            handle(*request);
+    }
+}
+
+std::vector<std::uint16_t> MzoSimulator::packet_values(Unit& u, int registers)
+{
+    const std::size_t unread = u.log.size() - u.read_pointer;
+    const std::size_t count = std::min<std::size_t>(records_capacity(registers), unread);
+    std::vector<Record> records;
+    for (std::size_t i = u.read_pointer; i < u.read_pointer + count; ++i) {
+        UnitEvent event = u.log[i];
+        if (u.faults.impossible_date_at && static_cast<std::size_t>(*u.faults.impossible_date_at) == i)
+            event.date.second = 60;
+        records.push_back(encode_record(event));
+    }
+    u.pending_records = count;
+    const auto sequence = static_cast<std::uint32_t>(u.first_number + static_cast<std::int64_t>(u.read_pointer));
+    return encode_packet(sequence, records, registers);
+}
+
+std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& r)
+{
+    const auto it = units_.find(r.address);
+    if (it == units_.end())
+        return std::nullopt;
+    Unit& u = it->second;
+    UnitFaults& f = u.faults;
+    const auto finish = [&f](Bytes bytes) {
+        if (f.corrupt_crc)
+            bytes.back() ^= 0xFF;
+        return std::optional<Reply>(Reply{std::move(bytes), f.reply_delay_ms});
+    };
+    const auto exception = [&](int code) { return finish(exception_reply(r.address, r.function, code)); };
+
+    if (f.fail_next > 0 && (!f.fail_register || *f.fail_register == r.start_register)) {
+        --f.fail_next;
+        if (f.fail_exception == 0)
+            return std::nullopt;
+        return exception(f.fail_exception);
+    }
+    if (f.silent || (f.packets_before_silence && *f.packets_before_silence <= 0))
+        return std::nullopt;
+    if (f.exception_code != 0)
+        return exception(f.exception_code);
+
+    if (r.function == FN_READ_HOLDING_REGISTERS) {
+        if (r.count < 1 || r.count > MAX_READ_COUNT)
+            return exception(EXCEPTION_ILLEGAL_DATA_VALUE);
+        if (r.start_register == UNIT_TYPE_REGISTER && r.count == 1) {
+            std::uint16_t type = MZO_UNIT_TYPE;
+            if (f.wrong_type_reads > 0) {
+                --f.wrong_type_reads;
+                type = f.wrong_type_value;
+            }
+            return finish(read_registers_reply(r.address, {type}));
+        }
+        if (r.start_register == COUNT_REGISTER && r.count == 1) {
+            if (u.pending_records) {
+                u.read_pointer += *u.pending_records;
+                u.pending_records.reset();
+                ++u.acknowledged;
+            }
+            const std::size_t unread = std::min<std::size_t>(u.log.size() - u.read_pointer, 0xFFFF);
+            return finish(read_registers_reply(r.address, {static_cast<std::uint16_t>(unread)}));
+        }
+        if (r.start_register == PACKET_REGISTER) {
+            if (r.count < MIN_PACKET_REGISTERS)
+                return exception(EXCEPTION_ILLEGAL_DATA_VALUE);
+            std::vector<std::uint16_t> values = packet_values(u, r.count);
+            if (f.packets_before_silence)
+                --*f.packets_before_silence;
+            if (f.short_packet_by > 0)
+                values.resize(static_cast<std::size_t>(std::max(1, r.count - f.short_packet_by)));
+            return finish(read_registers_reply(r.address, values));
+        }
+        return exception(EXCEPTION_ILLEGAL_DATA_ADDRESS);
+    }
+    if (r.function == FN_WRITE_MULTIPLE_REGISTERS) {
+        if (!r.values_match_count || r.count < 1 || r.count > MAX_WRITE_COUNT)
+            return exception(EXCEPTION_ILLEGAL_DATA_VALUE);
+        if (r.start_register == INITIALIZE_REGISTER && r.count == 1) {
+            if (r.values[0] != 1)
+                return exception(EXCEPTION_ILLEGAL_DATA_VALUE);
+            u.read_pointer = 0;
+            u.pending_records.reset();
+            return finish(write_registers_reply(r.address, r.start_register, r.count));
+        }
+        return exception(EXCEPTION_ILLEGAL_DATA_ADDRESS);
+    }
+    return exception(EXCEPTION_ILLEGAL_FUNCTION);
+}
+
+void MzoSimulator::send(const Reply& reply, std::size_t request_length)
+{
+    auto at = Clock::now();
+    if (options_.pace)
+        at += BYTE_TIME * static_cast<int>(request_length);
+    at += std::chrono::milliseconds(reply.delay_ms);
+    if (!sleep_until(at))
+        return;
+    if (!options_.pace) {
+        line_->write(reply.bytes);
+        return;
+    }
+    const auto begin = Clock::now();
+    for (std::size_t i = 0; i < reply.bytes.size(); ++i) {
+        if (!sleep_until(begin + BYTE_TIME * static_cast<int>(i)))
+            return;
+        line_->write({reply.bytes[i]});
+    }
+}

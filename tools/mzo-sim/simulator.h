@@ -1,1 +1,169 @@
 #pragma once
+// A simulated line of МЗО units: a Modbus RTU slave that serves any number of
+// unit addresses on one serial line, with faults that tests switch on and off
+// while it runs.
+//
+// Register map of every unit:
+//   976    read 1     unit type, 60
+//   32500  write 1    value 1: initialise; the read-out starts anew, every
+//                     entry counts as unread
+//   32501  read 1     unread-entry count; a read after a packet request
+//                     acknowledges that packet (the read-out moves past it)
+//   32502  read 17..125  data packet: sequence value, then up to eight records
+//                     (as many as the request holds and are unread)
+// Entries are numbered in log order from the log's first number (1 unless the
+// log came from a file); the sequence value of a packet is the number of its
+// first record, cut to 16 bits. A repeated packet request without a count read
+// between gives the same packet again. Before any initialise command every
+// entry counts as unread. Other registers get exception 2, other functions
+// exception 1, bad counts or values exception 3. Requests to addresses
+// without a unit, broadcasts and frames with a bad CRC get no reply.
+//
+// Every method is thread-safe.
+#include "record_encoding.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+inline constexpr int UNIT_TYPE_REGISTER = 976;
+inline constexpr int INITIALIZE_REGISTER = 32500;
+inline constexpr int COUNT_REGISTER = 32501;
+inline constexpr int PACKET_REGISTER = 32502;
+inline constexpr std::uint16_t MZO_UNIT_TYPE = 60;
+
+// Faults of one unit. Counters count down as requests use them up. A request
+// the unit leaves unanswered changes nothing in the unit; a request whose
+// reply is delayed or corrupted has taken effect like an answered one.
+struct UnitFaults {
+    bool silent = false;                   // answer nothing
+    int exception_code = 0;                // answer everything with this exception (0: off)
+    int wrong_type_reads = 0;              // the next N type reads give wrong_type_value
+    std::uint16_t wrong_type_value = 59;
+    bool corrupt_crc = false;              // replies go out with a wrong CRC
+    int reply_delay_ms = 0;                // pause before every reply
+    std::optional<int> impossible_date_at; // 0-based log index whose record has second 60
+    std::optional<int> packets_before_silence;  // answer N more packet requests, then nothing
+    int short_packet_by = 0;               // packet replies carry this many registers fewer
+    // The next N requests (only those at fail_register, when set) fail: no
+    // reply, or the exception fail_exception when it is not 0. Then normal.
+    int fail_next = 0;
+    int fail_exception = 0;
+    std::optional<int> fail_register;
+};
+
+struct RequestRecord {
+    int address = 0;
+    int function = 0;
+    int start_register = 0;
+    int count = 0;
+    std::chrono::steady_clock::time_point time;
+};
+
+class SerialEndpoint;
+struct ModbusRequest;
+#ifdef Q_OS_UNIX
+class PseudoTerminal;
+#endif
+
+struct MzoSimulatorOptions {
+    // Serve on this serial device. Empty: on a new pseudo-terminal (Unix).
+    QString device;
+    // Pseudo-terminal only: a symbolic link of this name to its slave.
+    QString link_path;
+    // Write replies at the real line rate: 19200 baud, 11 bits per byte
+    // (8N2 with start bit), about 0.573 ms per byte; a request also counts
+    // as arriving only after its own transmission time.
+    bool pace = false;
+};
+
+class MzoSimulator {
+public:
+    using Options = MzoSimulatorOptions;
+
+    // Opens the line (throws std::runtime_error / std::system_error); serving
+    // begins with start().
+    explicit MzoSimulator(Options options = {});
+    ~MzoSimulator();  // stops
+    MzoSimulator(const MzoSimulator&) = delete;
+    MzoSimulator& operator=(const MzoSimulator&) = delete;
+
+    // The name the master opens: the link if there is one, else the
+    // pseudo-terminal's slave path; the device itself when one was given.
+    QString port_name() const;
+    QString slave_path() const;
+    // Deletes the link (the port vanishes under that name).
+    void remove_link();
+
+    void start();
+    void stop();
+
+    // Units. Adding an address again replaces its unit (and its faults).
+    void add_unit(int address, std::vector<UnitEvent> log, std::int64_t first_number = 1);
+    void append_event(int address, const UnitEvent& event);
+    bool has_unit(int address) const;
+    int log_size(int address) const;
+    int unread_count(int address) const;
+    int acknowledged_packets(int address) const;
+
+    // Faults.
+    void set_faults(int address, const UnitFaults& faults);
+    void update_faults(int address, const std::function<void(UnitFaults&)>& change);
+    UnitFaults faults(int address) const;
+    void clear_faults(int address) { set_faults(address, UnitFaults{}); }
+    // The next `requests` requests to the unit (only those at `only_register`
+    // when given) get no reply; then it answers again.
+    void silent_for_next(int address, int requests, std::optional<int> only_register = std::nullopt);
+
+    // Every request with a good CRC, to any address, in arrival order.
+    std::vector<RequestRecord> requests() const;
+    void clear_requests();
+    // Waits until at least `count` requests are recorded; false on timeout.
+    bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Unit {
+        std::vector<UnitEvent> log;
+        std::int64_t first_number = 1;
+        std::size_t read_pointer = 0;              // first unread entry
+        std::optional<std::size_t> pending_records; // last packet, not yet acknowledged
+        int acknowledged = 0;
+        UnitFaults faults;
+    };
+    struct Reply {
+        std::vector<std::uint8_t> bytes;
+        int delay_ms = 0;
+    };
+
+    Unit& unit(int address);
+    const Unit& unit(int address) const;
+    void serve();
+    std::optional<Reply> reply_for(const ModbusRequest& request);
+    std::vector<std::uint16_t> packet_values(Unit& u, int registers);
+    void send(const Reply& reply, std::size_t request_length);
+    // Sleeps until `until`; false when stop() came first.
+    bool sleep_until(std::chrono::steady_clock::time_point until);
+
+    Options options_;
+#ifdef Q_OS_UNIX
+    std::unique_ptr<PseudoTerminal> pty_;
+#endif
+    std::unique_ptr<SerialEndpoint> line_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::map<int, Unit> units_;
+    std::vector<RequestRecord> requests_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
