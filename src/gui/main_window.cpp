@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,8 +20,11 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
 {
     setGeometry(50, 50, 1500, 800);
     setWindowTitle(QStringLiteral("Журнал МЗО-И"));
-    // A missing or unreadable file gives a null icon: the window simply has none.
-    setWindowIcon(QIcon(QStringLiteral("logo/varden-logo.png")));
+    // Set only when the picture loads: an icon made from a missing file would
+    // still count as an icon. Without it the window simply has none.
+    const QPixmap logo(QStringLiteral("logo/varden-logo.png"));
+    if (!logo.isNull())
+        setWindowIcon(QIcon(logo));
     auto central = new QWidget(this);
     auto window_layout = new QVBoxLayout(central);
     setCentralWidget(central);
