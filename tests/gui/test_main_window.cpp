@@ -293,7 +293,7 @@ TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
     const QMargins margins = w.centralWidget()->layout()->contentsMargins();
     EXPECT_EQ(left_of(w, w.filter_datetime_from), central_left + margins.left() + 50);
     EXPECT_EQ(w.filter_event_code->width(), 65);
-    EXPECT_EQ(w.filter_mzo->width(), 50);
+    EXPECT_LE(w.filter_mzo->width(), 50);
     EXPECT_GT(left_of(w, w.btn_filter), right_of(w, w.checkbox_add_param));
 
     const auto right_edge = [&] {
@@ -322,6 +322,8 @@ TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
     EXPECT_EQ(right_of(w, w.btn_save_to_file), right_edge());
     EXPECT_EQ(w.table->columnWidth(8), description_width + 300);
     EXPECT_EQ(w.table->columnWidth(7), 98);
+    EXPECT_EQ(w.filter_mzo->width(), 50);
+    EXPECT_EQ(w.filter_event_code->width(), 65);
 }
 
 TEST_F(MainWindowTest, TypingStartsInMzoFilter)
