@@ -2,8 +2,6 @@
 
 #include "db/statement.h"
 
-#include <QRegularExpression>
-
 #include <string>
 
 MissingEventCodeError::MissingEventCodeError(qint64 code)
@@ -53,16 +51,26 @@ QString datetime_to_db_text(const QDateTime& date_time)
 
 QDateTime datetime_from_db_text(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,6}))?$)"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
+    // "YYYY-MM-DD HH:MM:SS" optionally followed by "." and 1 to 6 digits.
+    // Parsed by position: workers read rows concurrently, and this needs no
+    // shared parser state.
+    static const char FORM[] = "0000-00-00 00:00:00";
+    const int base = int(sizeof(FORM)) - 1;
+    if (text.size() != base && (text.size() < base + 2 || text.size() > base + 7))
         return {};
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char expected = i < base ? FORM[i] : (i == base ? '.' : '0');
+        if (expected == '0' ? !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) : c != QLatin1Char(expected))
+            return {};
+    }
+    const auto number = [&text](int from, int length) { return text.midRef(from, length).toInt(); };
     // Fraction digits are the leading digits of microseconds; keep milliseconds.
-    const int msec = m.captured(7).leftJustified(6, QLatin1Char('0')).left(3).toInt();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec);
-    return make_naive_datetime(date, time);
+    const int msec = text.size() > base
+                         ? text.mid(base + 1).leftJustified(6, QLatin1Char('0')).left(3).toInt()
+                         : 0;
+    return make_naive_datetime(QDate(number(0, 4), number(5, 2), number(8, 2)),
+                               QTime(number(11, 2), number(14, 2), number(17, 2), msec));
 }
 
 namespace {

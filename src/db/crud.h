@@ -27,7 +27,8 @@ Session get_session(const QString& path = DB_FILE_NAME);
 // where missing; existing tables are used as found.
 void create_tables(Session& session);
 
-// Storage form of a DATETIME: "YYYY-MM-DD HH:MM:SS.000000".
+// Storage form of a DATETIME: "YYYY-MM-DD HH:MM:SS.000000"; std::invalid_argument
+// for an invalid date_time (nothing is then written).
 QString datetime_to_db_text(const QDateTime& date_time);
 // Accepts the storage form with or without the fraction; invalid on anything else.
 QDateTime datetime_from_db_text(const QString& text);

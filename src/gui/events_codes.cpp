@@ -3,7 +3,6 @@
 #include "gui/exceptions.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTextCodec>
@@ -97,13 +96,22 @@ QStringList split_words(const QString& line)
 
 bool is_whole_number(const QString& word)
 {
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!form.match(word).hasMatch())
+    const int first_digit = word.startsWith(QLatin1Char('+')) || word.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (word.size() <= first_digit)
         return false;
+    for (int i = first_digit; i < word.size(); ++i)
+        if (word.at(i) < QLatin1Char('0') || word.at(i) > QLatin1Char('9'))
+            return false;
     // A number beyond 64 bits cannot be a code either.
     bool ok = false;
     word.toLongLong(&ok);
     return ok;
+}
+
+MessageFileFormatError cannot_cut(const QString& txt_file, const QString& line)
+{
+    return MessageFileFormatError("В файле \"" + txt_file.toStdString() + "\" строку \"" +
+                                  line.toStdString() + "\" нельзя разделить пробелами на код и цвет");
 }
 
 void read_entry(const QString& raw_line, const QString& txt_file, CodesDictionary& dictionary)
@@ -122,14 +130,12 @@ void read_entry(const QString& raw_line, const QString& txt_file, CodesDictionar
     // Cut at the first two single spaces; runs of spaces are not merged.
     const int first_space = line.indexOf(QLatin1Char(' '));
     if (first_space < 0)
-        throw MessageFileFormatError("В файле \"" + txt_file.toStdString() + "\" строку \"" +
-                                     line.toStdString() +
-                                     "\" нельзя разделить пробелами на код и цвет");
+        throw cannot_cut(txt_file, line);
     const int second_space = line.indexOf(QLatin1Char(' '), first_space + 1);
     const QString code_text = line.left(first_space);
     const QString colour = second_space < 0 ? line.mid(first_space + 1)
                                             : line.mid(first_space + 1, second_space - first_space - 1);
-    const QString description = second_space < 0 ? QString() : line.mid(second_space + 1);
+    const QString description = second_space < 0 ? QStringLiteral("") : line.mid(second_space + 1);
 
     if (!svg_colour_names().contains(colour.toLower()))
         throw IncorrectMessageFileException(
@@ -141,9 +147,7 @@ void read_entry(const QString& raw_line, const QString& txt_file, CodesDictionar
     bool ok = false;
     const qint64 code = code_text.trimmed().toLongLong(&ok);
     if (!ok)
-        throw MessageFileFormatError("В файле \"" + txt_file.toStdString() + "\" строку \"" +
-                                     line.toStdString() +
-                                     "\" нельзя разделить пробелами на код и цвет");
+        throw cannot_cut(txt_file, line);
     dictionary.insert(code, {description, colour});
 }
 
