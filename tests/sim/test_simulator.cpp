@@ -431,6 +431,31 @@ TEST(SimulatorLine, FaultsSeenByAMaster)
     EXPECT_EQ(type_read().error, ETIMEDOUT);
 }
 
+TEST(SimulatorLine, LateRepliesDoNotReachTheNextOpenerOfThePort)
+{
+    MzoSimulator sim;
+    sim.add_unit(1, generate_log(20, 5));
+    sim.start();
+    sim.update_faults(1, [](UnitFaults& f) { f.reply_delay_ms = 450; });
+
+    // The count reply comes after the master gave up: once while the port is
+    // already closed, once while it is still open but nobody reads it.
+    for (const auto keep_open : {0ms, 300ms}) {
+        auto master = connect_master(sim.port_name());
+        EXPECT_EQ(count_of(master.get()), -1);
+        std::this_thread::sleep_for(keep_open);
+        master.reset();
+        std::this_thread::sleep_for(400ms);
+
+        sim.update_faults(1, [](UnitFaults& f) { f.reply_delay_ms = 0; });
+        master = connect_master(sim.port_name());
+        EXPECT_EQ(read_registers(master.get(), UNIT_TYPE_REGISTER, 1).values,
+                  std::vector<std::uint16_t>{60})
+            << "kept open " << keep_open.count() << " ms";
+        sim.update_faults(1, [](UnitFaults& f) { f.reply_delay_ms = 450; });
+    }
+}
+
 TEST(SimulatorLine, PacedRepliesStillCarryTheSameData)
 {
     MzoSimulator::Options options;

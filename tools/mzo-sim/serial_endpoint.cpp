@@ -16,6 +16,9 @@
 #endif
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -25,7 +28,10 @@ namespace {
 
 class DescriptorEndpoint : public SerialEndpoint {
 public:
-    DescriptorEndpoint(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    DescriptorEndpoint(int fd, bool owned, QString slave_path = {})
+        : fd_(fd), owned_(owned), slave_path_(std::move(slave_path))
+    {
+    }
     ~DescriptorEndpoint() override
     {
         if (owned_)
@@ -36,22 +42,32 @@ public:
     {
         pollfd p{fd_, POLLIN, 0};
         const int ready = ::poll(&p, 1, timeout_ms);
+        if (ready == 0)
+            peer_seen_ = true;  // a master with no slave open would report a hang-up at once
         if (ready <= 0)
             return {};
-        Bytes bytes(512);
-        const ssize_t n = ::read(fd_, bytes.data(), bytes.size());
-        if (n <= 0) {
-            // No slave open (EIO / hang-up): nothing to read; do not spin.
-            if (n == 0 || errno == EIO)
-                std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-            return {};
+        if (p.revents & POLLIN) {
+            Bytes bytes(512);
+            const ssize_t n = ::read(fd_, bytes.data(), bytes.size());
+            if (n > 0) {
+                peer_seen_ = true;
+                bytes.resize(static_cast<std::size_t>(n));
+                return bytes;
+            }
         }
-        bytes.resize(static_cast<std::size_t>(n));
-        return bytes;
+        if (p.revents & (POLLHUP | POLLERR)) {
+            // No slave open: nothing to read; do not spin.
+            if (peer_seen_)
+                discard_unread_replies();
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+        }
+        return {};
     }
 
     void write(const Bytes& bytes) override
     {
+        if (peer_gone())
+            return;  // a closed port receives nothing, as on a real line
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -68,8 +84,32 @@ public:
     }
 
 private:
+    bool peer_gone() const
+    {
+        if (slave_path_.isEmpty())
+            return false;
+        pollfd p{fd_, POLLOUT, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP);
+    }
+
+    // A pseudo-terminal keeps what the master wrote and the slave did not read
+    // (a late reply) for the slave's next opener; a real port drops it on close.
+    void discard_unread_replies()
+    {
+        peer_seen_ = false;
+        if (slave_path_.isEmpty())
+            return;
+        const int slave = ::open(QFile::encodeName(slave_path_).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (slave < 0)
+            return;  // the program has it open again (exclusively)
+        tcflush(slave, TCIFLUSH);
+        ::close(slave);
+    }
+
     int fd_;
     bool owned_;
+    QString slave_path_;
+    bool peer_seen_ = false;
 };
 
 #endif
@@ -114,9 +154,9 @@ private:
 
 #ifdef Q_OS_UNIX
 
-std::unique_ptr<SerialEndpoint> borrow_descriptor(int fd)
+std::unique_ptr<SerialEndpoint> borrow_pseudo_terminal_master(int fd, const QString& slave_path)
 {
-    return std::make_unique<DescriptorEndpoint>(fd, false);
+    return std::make_unique<DescriptorEndpoint>(fd, false, slave_path);
 }
 
 std::unique_ptr<SerialEndpoint> open_serial_device(const QString& path)

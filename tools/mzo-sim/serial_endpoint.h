@@ -19,8 +19,10 @@ public:
 };
 
 #ifdef Q_OS_UNIX
-// Serves on a descriptor that someone else owns (a pseudo-terminal master).
-std::unique_ptr<SerialEndpoint> borrow_descriptor(int fd);
+// Serves on a pseudo-terminal master that someone else owns. Replies are
+// dropped while no slave is open, and replies left unread when the slave
+// closes are discarded, as a real port would.
+std::unique_ptr<SerialEndpoint> borrow_pseudo_terminal_master(int fd, const QString& slave_path);
 #endif
 // Opens a serial device at 19200 baud, 8 data bits, no parity, 2 stop bits.
 // Throws std::runtime_error.

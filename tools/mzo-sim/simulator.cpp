@@ -32,7 +32,7 @@ MzoSimulator::MzoSimulator(Options options) : options_(std::move(options))
     }
 #ifdef Q_OS_UNIX
     pty_ = std::make_unique<PseudoTerminal>(options_.link_path);
-    line_ = borrow_descriptor(pty_->master_fd());
+    line_ = borrow_pseudo_terminal_master(pty_->master_fd(), pty_->slave_path());
 #else
     throw std::runtime_error("no pseudo-terminals on this system: give a serial device");
 #endif

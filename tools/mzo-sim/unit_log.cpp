@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <limits>
 
 std::vector<std::uint16_t> default_event_codes()
