@@ -30,6 +30,7 @@
 #endif
 
 using namespace std::chrono_literals;
+using namespace sim;
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(RecordEncoding, PacketSizesAndRecordOffsets)
 {
     const int registers[] = {17, 32, 48, 63, 79, 94, 110, 125};
     for (int n = 1; n <= 8; ++n) {
-        EXPECT_EQ(packet_register_count(n), registers[n - 1]) << n;
+        EXPECT_EQ(registers_for_records(n), registers[n - 1]) << n;
         EXPECT_EQ(records_capacity(registers[n - 1]), n) << n;
     }
     EXPECT_EQ(records_capacity(16), 0);
@@ -336,7 +337,7 @@ TEST(SimulatorLine, WholeLogReadOutWithLibmodbus)
     int next_index = 0;
     bool repeated = false;
     while (n > 0) {
-        const int registers = n >= 8 ? 125 : packet_register_count(n);
+        const int registers = n >= 8 ? 125 : registers_for_records(n);
         const ReadResult packet = read_registers(master.get(), PACKET_REGISTER, registers);
         ASSERT_EQ(packet.error, 0) << modbus_strerror(packet.error);
         ASSERT_EQ(static_cast<int>(packet.values.size()), registers);

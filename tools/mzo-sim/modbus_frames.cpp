@@ -1,5 +1,7 @@
 #include "modbus_frames.h"
 
+using namespace sim;
+
 namespace {
 
 constexpr std::size_t READ_REQUEST_LENGTH = 8;

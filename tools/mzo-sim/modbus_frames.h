@@ -8,11 +8,14 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Function and exception codes (in a namespace of their own: the program has its own names for them).
+namespace sim {
 inline constexpr int FN_READ_HOLDING_REGISTERS = 3;
 inline constexpr int FN_WRITE_MULTIPLE_REGISTERS = 16;
 inline constexpr int EXCEPTION_ILLEGAL_FUNCTION = 1;
 inline constexpr int EXCEPTION_ILLEGAL_DATA_ADDRESS = 2;
 inline constexpr int EXCEPTION_ILLEGAL_DATA_VALUE = 3;
+} // namespace sim
 
 // CRC-16/Modbus (poly 0xA001 reflected, init 0xFFFF).
 std::uint16_t modbus_crc16(const std::uint8_t* data, std::size_t size);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace sim;
+
 namespace {
 
 constexpr std::uint32_t field(int value, int bits, int shift)
@@ -58,7 +60,7 @@ Record encode_record(const UnitEvent& event)
     return record;
 }
 
-int packet_register_count(int records)
+int registers_for_records(int records)
 {
     return 1 + (RECORD_SIZE * records + 1) / 2;
 }
@@ -73,7 +75,7 @@ int records_capacity(int registers)
 std::vector<std::uint16_t> encode_packet(std::uint32_t sequence_value,
                                          const std::vector<Record>& records, int registers)
 {
-    const int needed = packet_register_count(static_cast<int>(records.size()));
+    const int needed = registers_for_records(static_cast<int>(records.size()));
     if (registers == 0)
         registers = needed;
     if (registers < needed)

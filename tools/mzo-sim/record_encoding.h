@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+// Record and packet sizes (in a namespace of their own: the program has its own names for them).
+namespace sim {
 inline constexpr int RECORD_SIZE = 31;
 inline constexpr int MAX_RECORDS_PER_PACKET = 8;
 inline constexpr int MIN_PACKET_REGISTERS = 17;
 inline constexpr int MAX_PACKET_REGISTERS = 125;
+} // namespace sim
 
 // Date and time fields exactly as they go into the date word. They are not
 // checked, so an impossible moment (second 60, month 13) can be sent; each
@@ -36,7 +39,7 @@ struct UnitEvent {
     std::uint32_t addit_param = 0;
 };
 
-using Record = std::array<std::uint8_t, RECORD_SIZE>;
+using Record = std::array<std::uint8_t, sim::RECORD_SIZE>;
 
 RawDate raw_date(const QDateTime& moment);
 // Year-2016 (6 bits), month 4, day 5, hour 5, minute 6, second 6.
@@ -48,7 +51,7 @@ std::uint32_t encode_address_word(int mzo, int pvn, int au, int channel);
 Record encode_record(const UnitEvent& event);
 
 // Registers of a packet request that carries n records: 1 + ceil(31 * n / 2).
-int packet_register_count(int records);
+int registers_for_records(int records);
 // Whole records that a packet of `registers` registers can carry (at most 8).
 int records_capacity(int registers);
 

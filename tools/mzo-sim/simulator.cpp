@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace sim;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -36,11 +36,14 @@
 #include <thread>
 #include <vector>
 
+// The unit's register map (in a namespace of their own: the program has its own names for them).
+namespace sim {
 inline constexpr int UNIT_TYPE_REGISTER = 976;
 inline constexpr int INITIALIZE_REGISTER = 32500;
 inline constexpr int COUNT_REGISTER = 32501;
 inline constexpr int PACKET_REGISTER = 32502;
 inline constexpr std::uint16_t MZO_UNIT_TYPE = 60;
+} // namespace sim
 
 // Faults of one unit. Counters count down as requests use them up. A request
 // the unit leaves unanswered changes nothing in the unit; a request whose
