@@ -121,6 +121,7 @@ public:
 
     // Faults.
     void set_faults(int address, const UnitFaults& faults);
+    // `change` runs under the simulator's lock: it must not call the simulator.
     void update_faults(int address, const std::function<void(UnitFaults&)>& change);
     UnitFaults faults(int address) const;
     void clear_faults(int address) { set_faults(address, UnitFaults{}); }
