@@ -43,11 +43,11 @@ int parse_int(const QString& text, int low, int high, const QString& what)
 }
 
 // ADDR[:LEN[:SEED]]; the seed defaults to the address so that units differ.
-void add_generated_unit(MzoSimulator& sim, const QString& spec, const std::vector<std::uint16_t>& codes)
+void add_generated_unit(MzoSimulator& sim, const QString& unit_option, const std::vector<std::uint16_t>& codes)
 {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+    const QStringList parts = unit_option.split(QLatin1Char(':'));
     if (parts.size() > 3)
-        usage_error(QStringLiteral("--unit takes ADDR[:LEN[:SEED]], not \"%1\"").arg(spec));
+        usage_error(QStringLiteral("--unit takes ADDR[:LEN[:SEED]], not \"%1\"").arg(unit_option));
     const int address = parse_int(parts[0], 1, 247, QStringLiteral("unit address"));
     const int length = parts.size() > 1 ? parse_int(parts[1], 0, 10000000, QStringLiteral("log length"))
                                         : DEFAULT_LOG_LENGTH;
@@ -60,16 +60,16 @@ void add_generated_unit(MzoSimulator& sim, const QString& spec, const std::vecto
 }
 
 // ADDR:FILE; the file name may itself hold colons (C:\...).
-void add_file_unit(MzoSimulator& sim, const QString& spec)
+void add_file_unit(MzoSimulator& sim, const QString& unit_option)
 {
-    const int colon = spec.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || colon == spec.size() - 1)
-        usage_error(QStringLiteral("--unit-file takes ADDR:FILE, not \"%1\"").arg(spec));
-    const int address = parse_int(spec.left(colon), 1, 247, QStringLiteral("unit address"));
-    LoadedLog log = load_log_from_export_file(spec.mid(colon + 1));
+    const int colon = unit_option.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == unit_option.size() - 1)
+        usage_error(QStringLiteral("--unit-file takes ADDR:FILE, not \"%1\"").arg(unit_option));
+    const int address = parse_int(unit_option.left(colon), 1, 247, QStringLiteral("unit address"));
+    LoadedLog log = load_log_from_export_file(unit_option.mid(colon + 1));
     const auto size = log.events.size();
     sim.add_unit(address, std::move(log.events), log.first_number);
-    std::fprintf(stderr, "mzo-sim: unit %d: %zu events from %s\n", address, size, qPrintable(spec.mid(colon + 1)));
+    std::fprintf(stderr, "mzo-sim: unit %d: %zu events from %s\n", address, size, qPrintable(unit_option.mid(colon + 1)));
 }
 
 std::vector<std::uint16_t> event_codes()
@@ -127,10 +127,10 @@ int run(QCoreApplication& app)
 
     MzoSimulator sim(options);
     const auto codes = event_codes();
-    for (const QString& spec : parser.values(QStringLiteral("unit")))
-        add_generated_unit(sim, spec, codes);
-    for (const QString& spec : parser.values(QStringLiteral("unit-file")))
-        add_file_unit(sim, spec);
+    for (const QString& unit_option : parser.values(QStringLiteral("unit")))
+        add_generated_unit(sim, unit_option, codes);
+    for (const QString& unit_option : parser.values(QStringLiteral("unit-file")))
+        add_file_unit(sim, unit_option);
     if (!parser.isSet(QStringLiteral("unit")) && !parser.isSet(QStringLiteral("unit-file")))
         add_generated_unit(sim, QString::number(DEFAULT_UNIT), codes);
     if (append_every > 0 && !sim.has_unit(MONITORED_UNIT))
