@@ -1,4 +1,9 @@
 // The log-reading commands over a real pseudo-terminal against the simulated unit.
+#include <QtGlobal>
+
+// Pseudo-terminals exist on Unix only.
+#ifdef Q_OS_UNIX
+
 // The simulator's headers define some of the device link's constant names
 // again; here they take other names so that both can be included.
 #define UNIT_TYPE_REGISTER SIM_UNIT_TYPE_REGISTER
@@ -246,3 +251,5 @@ TEST(LineNoise, GarbageReplyIsAFailedRequest)
     stop = true;
     responder.join();
 }
+
+#endif  // Q_OS_UNIX

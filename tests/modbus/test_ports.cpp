@@ -1,10 +1,18 @@
 // The port list and port ownership, on real pseudo-terminals named through
 // the extra-ports variable.
+#include <QtGlobal>
+
+// Pseudo-terminals exist on Unix only.
+#ifdef Q_OS_UNIX
+
 #include "modbus/client.h"
+#include "modbus/port_lock.h"
 #include "modbus/ports.h"
 #include "pseudo_terminal.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -106,6 +114,26 @@ TEST_F(ExtraPorts, HeldPortsAreMarkedBusyUntilReleased)
 #endif
 }
 
+TEST(PortOwnership, PortHeldForLongStaysBusy)
+{
+    // Lock files older than 30 s count as abandoned unless their holder still
+    // has them locked; a reading run holds its port for minutes.
+    PseudoTerminal line;
+    ModbusClient client(line.slave_path());
+    client.open();
+    QFile lock_file(serial_port_lock_file_path(line.slave_path()));
+    ASSERT_TRUE(lock_file.exists()) << lock_file.fileName().toStdString();
+    ASSERT_TRUE(lock_file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock_file.setFileTime(QDateTime::currentDateTime().addSecs(-600),
+                                      QFileDevice::FileModificationTime));
+    lock_file.close();
+
+    EXPECT_FALSE(port_is_usable(line.slave_path()));
+    client.close();
+    EXPECT_FALSE(lock_file.exists());
+    EXPECT_TRUE(port_is_usable(line.slave_path()));
+}
+
 TEST(PortOwnership, OpeningFailsOnAHeldOrMissingPort)
 {
     PseudoTerminal line;
@@ -130,3 +158,5 @@ TEST(PortOwnership, OpeningFailsOnAHeldOrMissingPort)
     }
     EXPECT_THROW(missing->read_holding_registers(976, 1, 1), ModbusError);
 }
+
+#endif  // Q_OS_UNIX
