@@ -4,29 +4,16 @@
 // Pseudo-terminals exist on Unix only.
 #ifdef Q_OS_UNIX
 
-// The simulator's headers define some of the device link's constant names
-// again; here they take other names so that both can be included.
-#define UNIT_TYPE_REGISTER SIM_UNIT_TYPE_REGISTER
-#define INITIALIZE_REGISTER SIM_INITIALIZE_REGISTER
-#define MZO_UNIT_TYPE SIM_MZO_UNIT_TYPE
-#define MAX_RECORDS_PER_PACKET SIM_MAX_RECORDS_PER_PACKET
-#define MAX_PACKET_REGISTERS SIM_MAX_PACKET_REGISTERS
-#include "pseudo_terminal.h"
-#include "simulator.h"
-#include "unit_log.h"
-#undef UNIT_TYPE_REGISTER
-#undef INITIALIZE_REGISTER
-#undef MZO_UNIT_TYPE
-#undef MAX_RECORDS_PER_PACKET
-#undef MAX_PACKET_REGISTERS
-
 #include "db/crud.h"
 #include "gui/events_codes.h"
 #include "gui/exceptions.h"
 #include "modbus/client.h"
 #include "modbus/commands.h"
 #include "modbus/decoding.h"
+#include "pseudo_terminal.h"
+#include "simulator.h"
 #include "support/temp_workdir.h"
+#include "unit_log.h"
 
 #include <QElapsedTimer>
 
