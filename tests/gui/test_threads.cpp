@@ -274,6 +274,16 @@ TEST_F(WorkerTest, ReadingSignalSequences)
         {"log of 10", 10, {},
          reading_start(10) + reading_packet(8, 1) + reading_packet(2, 9) + reading_end(READING_STATUS_SUCCESS, false)},
         {"empty log", 0, {}, reading_start(0) + reading_end(READING_STATUS_SUCCESS, false)},
+        {"packet answered at the third attempt", 3,
+         [](WorkerRun&, MzoSimulator& sim) {
+             sim.update_faults(UNIT, [](UnitFaults& f) {
+                 f.fail_next = 2;
+                 f.fail_exception = 4;
+                 f.fail_register = DATA_PACKET_REGISTER;
+             });
+         },
+         reading_start(3) + QStringList{TX_SIGNAL} + repeated(call("data_rec_trans", {"3", "0"}), 2) +
+             reading_packet(3, 1).mid(1) + reading_end(READING_STATUS_SUCCESS, false)},
         {"silent unit", 10,
          [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.silent = true; }); },
          QStringList{call("total_events_count", {"0"})} + repeated(TX_SIGNAL, 4) +
