@@ -18,7 +18,7 @@ quint64 big_endian_value(const QByteArray& bytes, int expected_size, const char*
 {
     if (bytes.size() != expected_size)
         throw RecordDecodingError(QStringLiteral("%1: ожидалось байт %2, получено %3")
-                                      .arg(QLatin1String(what))
+                                      .arg(QString::fromUtf8(what))
                                       .arg(expected_size)
                                       .arg(bytes.size())
                                       .toStdString());
@@ -55,7 +55,7 @@ EventParams get_event_params(const QByteArray& record)
 
 QDateTime get_date(const QByteArray& date_word)
 {
-    const quint64 word = big_endian_value(date_word, 4, "date word");
+    const quint64 word = big_endian_value(date_word, 4, "слово даты");
     const int year = YEAR_OFFSET + int((word >> 26) & 0x3F);
     const int month = int((word >> 22) & 0x0F);
     const int day = int((word >> 17) & 0x1F);
@@ -79,19 +79,19 @@ QDateTime get_date(const QByteArray& date_word)
 std::tuple<qint64, qint64, qint64, qint64> get_mzo_pvn_au_channel(const QByteArray& address_word)
 {
     // The top ten bits carry nothing that the system reads.
-    const quint64 word = big_endian_value(address_word, 4, "address word");
+    const quint64 word = big_endian_value(address_word, 4, "слово адреса");
     return {qint64((word >> 16) & 0x3F), qint64((word >> 12) & 0x0F), qint64((word >> 4) & 0xFF),
             qint64(word & 0x0F)};
 }
 
 qint64 get_event_code(const QByteArray& event_code_bytes)
 {
-    return qint64(big_endian_value(event_code_bytes, 2, "event code"));
+    return qint64(big_endian_value(event_code_bytes, 2, "код события"));
 }
 
 qint64 get_add_param(const QByteArray& param_bytes)
 {
-    return qint64(big_endian_value(param_bytes, 4, "additional parameter"));
+    return qint64(big_endian_value(param_bytes, 4, "дополнительный параметр"));
 }
 
 quint64 bin_str_to_dec(const QString& bits)
