@@ -42,9 +42,9 @@
 
 namespace {
 
+#ifdef Q_OS_UNIX
 constexpr int UNIT = 1;
 
-#ifdef Q_OS_UNIX
 struct CpuTime {
     double user = 0;
     double system = 0;
@@ -71,7 +71,6 @@ CpuTime thread_cpu_time()
     return {double(now.tv_sec) + double(now.tv_nsec) / 1e9, 0};
 #endif
 }
-#endif
 
 // Every code the simulated log can carry, with a description of typical length.
 std::shared_ptr<const CodesDictionary> bench_codes()
@@ -82,12 +81,15 @@ std::shared_ptr<const CodesDictionary> bench_codes()
                              QStringLiteral("white")});
     return codes;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
 #ifndef Q_OS_UNIX
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
     std::puts("bench_reading needs a pseudo-terminal (Unix).");
     return 0;
 #else

@@ -1,6 +1,11 @@
 // The device workers run as the main window runs them (own QThread, started →
 // run, queued signals to an object in this thread) against the simulated unit
 // over a real pseudo-terminal, storing into a real sqlite.db.
+#include <QtGlobal>
+
+// The simulated unit needs a pseudo-terminal, which exists on Unix only.
+#ifdef Q_OS_UNIX
+
 #include "db/crud.h"
 #include "gui/events_codes.h"
 #include "gui/exceptions.h"
@@ -573,3 +578,5 @@ TEST_F(WorkerTest, MonitoringStopDuringTheQuietPause)
     EXPECT_EQ(run.sequence, repeated(TX_SIGNAL, 3));
     expect_port_released();
 }
+
+#endif  // Q_OS_UNIX
