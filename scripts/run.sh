@@ -26,15 +26,29 @@ serial_device_attached() {
   compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null
 }
 
-# ---------------------------------------------------------------------------
-# start_simulator: start "$ROOT/$BUILD_DIR/tools/mzo-sim/mzo-sim" in the
-# background on a pseudo-terminal, set SIMULATOR_PID, and export
-# MZO_EXTRA_PORTS with the device path it serves, so that the program lists it.
-# PLACEHOLDER: not written yet; for now it does nothing and the program sees
-# only the system's own ports.
-# ---------------------------------------------------------------------------
+# Starts simulated units 1 to 3 on a pseudo-terminal (unit 1 gains a new event
+# every 20 s, for monitoring) and names it in MZO_EXTRA_PORTS so that the port
+# dialog lists it.
 start_simulator() {
-  :
+  local simulator="$ROOT/$BUILD_DIR/tools/mzo-sim/mzo-sim"
+  local link="$ROOT/run/ttyMZO-sim"
+  local first_line
+  first_line=$(mktemp)
+  "$simulator" --unit 1:200 --unit 2:40 --unit 3:25 --append-every 20 --link "$link" >"$first_line" &
+  SIMULATOR_PID=$!
+  for _ in $(seq 50); do
+    [ -s "$first_line" ] && break
+    sleep 0.1
+  done
+  local port
+  port=$(head -n 1 "$first_line")
+  rm -f "$first_line"
+  if [ -z "$port" ]; then
+    echo "The simulated unit did not start; only the system's own ports are listed." >&2
+    return
+  fi
+  export MZO_EXTRA_PORTS="$port"
+  echo "Simulated МЗО units 1, 2 and 3 serve $port: choose it with «Выбрать порт»." >&2
 }
 
 if ! serial_device_attached; then
