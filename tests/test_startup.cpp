@@ -107,8 +107,7 @@ TEST(StartupInProcess, BadMessageFilesEndStartupBeforeTheWindowIsShown)
         const StartupDictionaries dictionaries = load_startup_dictionaries();
         EXPECT_EQ(standard_output.text(), QByteArray("ошибка\nошибка\n"));
 
-        Session store_session = get_session();
-        create_tables(store_session);
+        Session store_session = open_store();
         ShowWatcher watcher;
         SeenBox box;
         answer_next_box(box);

@@ -57,7 +57,7 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
         return;
     }
 
-    session.emplace(get_session());
+    session.emplace(get_session(store_session.path()));
 
     filter_mzo->setFocus();
 }

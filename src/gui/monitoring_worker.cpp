@@ -97,8 +97,7 @@ std::unique_ptr<ModbusClient> MonitoringWorker::get_connection()
     return client;
 }
 
-// A count reply must carry the count; an empty one is a failed attempt.
-static QVector<quint16> checked_count_reply(QVector<quint16> reply)
+QVector<quint16> MonitoringWorker::checked_count_reply(QVector<quint16> reply)
 {
     if (reply.isEmpty())
         throw ModbusError(EMPTY_COUNT_REPLY.toStdString());

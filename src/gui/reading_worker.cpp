@@ -13,7 +13,20 @@ const QString INITIALIZE_FAILURE_LOG = QStringLiteral(
 const QString COUNT_FAILURE_LOG = QStringLiteral(
     "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает. Код ошибки:\n ");
 
-const QString EMPTY_COUNT_REPLY = QStringLiteral("ответ на запрос количества событий не содержит значения");
+// The unit never answered as a МЗО unit or refused the initialise command:
+// the run goes on with the next address.
+bool is_no_link_failure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const InitializeReadingException&) {
+        return true;
+    } catch (const DeviceIsNotMZOException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -42,11 +55,7 @@ QVector<quint16> ReadingMZOWorker::get_unread_entries(ModbusClient& client, int 
     QVector<quint16> reply;
     with_attempts(
         [this] { emit tx_rx(TX); },
-        [&] {
-            reply = get_count_of_log_entries(client, unit_adress);
-            if (reply.isEmpty())
-                throw ModbusError(EMPTY_COUNT_REPLY.toStdString());
-        },
+        [&] { reply = checked_count_reply(get_count_of_log_entries(client, unit_adress)); },
         [](const std::exception_ptr& failure) {
             log_error(COUNT_FAILURE_LOG + failure_text(failure));
             throw MZOReadingError(MZO_READING_ERROR_MSG);
@@ -108,26 +117,18 @@ void ReadingMZOWorker::run()
         }
         if (client)
             client->close();
-    } catch (const InitializeReadingException& e) {
-        is_canceled = true;
-        if (client)
-            client->close();
-        emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
-        emit reading_error(e.message);
-    } catch (const DeviceIsNotMZOException& e) {
-        is_canceled = true;
-        if (client)
-            client->close();
-        emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
-        emit reading_error(e.message);
     } catch (...) {
-        const QString message = worker_error_message(std::current_exception());
+        const std::exception_ptr failure = std::current_exception();
         is_canceled = true;
         if (client)
             client->close();
-        emit cancel_all_mzo_reading(true);
-        emit mzo_reading_result(adress, READING_STATUS_ERROR);
-        emit reading_error(message);
+        if (is_no_link_failure(failure)) {
+            emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
+        } else {
+            emit cancel_all_mzo_reading(true);
+            emit mzo_reading_result(adress, READING_STATUS_ERROR);
+        }
+        emit reading_error(worker_error_message(failure));
     }
     client.reset();
     close_session();

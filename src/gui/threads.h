@@ -113,6 +113,9 @@ protected:
     // Decodes a packet and stores it through this worker's own connection.
     QList<Event> store_packet(const QVector<quint16>& packet);
 
+    // A count reply must carry the count; an empty one is a failed attempt.
+    static QVector<quint16> checked_count_reply(QVector<quint16> reply);
+
     void open_session();
     void close_session();
 

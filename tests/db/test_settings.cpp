@@ -24,11 +24,7 @@ qint64 row_count(Session& session, const char* sql)
 class Settings : public ::testing::Test {
 protected:
     TempWorkdir dir{false};
-    Session session = [] {
-        Session s = get_session();
-        create_tables(s);
-        return s;
-    }();
+    Session session = open_store();
 };
 
 TEST_F(Settings, FreshFileGivesTheDefaults)

@@ -77,11 +77,7 @@ void exec_raw(Session& session, const char* sql)
 class Store : public ::testing::Test {
 protected:
     TempWorkdir dir{false};
-    Session session = [] {
-        Session s = get_session();
-        create_tables(s);
-        return s;
-    }();
+    Session session = open_store();
 };
 
 TEST_F(Store, TablesHaveTheFileFormatsColumnsAndSurviveRecreation)

@@ -153,8 +153,7 @@ protected:
     WorkerTest() : simulator(sim_options(workdir))
     {
         qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
-        Session session = get_session();
-        create_tables(session);
+        open_store();  // creates the tables
         simulator.start();
     }
     ~WorkerTest() override { qunsetenv(EXTRA_PORTS_ENV); }
@@ -197,14 +196,6 @@ protected:
         }
     }
 
-    std::vector<RequestRecord> requests_at(int start_register) const
-    {
-        std::vector<RequestRecord> selected;
-        for (const RequestRecord& request : simulator.requests())
-            if (request.start_register == start_register)
-                selected.push_back(request);
-        return selected;
-    }
 
     // The worker gave its port back, whatever way it ended.
     void expect_port_released() { EXPECT_TRUE(port_is_usable(simulator.slave_path())); }
@@ -481,7 +472,7 @@ TEST_F(WorkerTest, MonitoringFailureIsClassifiedByThePortList)
             << "the underlying failure's text follows";
         EXPECT_TRUE(stored().isEmpty());
         if (c.port_exists) {
-            const auto counts = requests_at(UNREAD_COUNT_REGISTER);
+            const auto counts = simulator.requests_to(UNREAD_COUNT_REGISTER);
             ASSERT_EQ(counts.size(), 3u);
             if (c.timing.attempt_pause == 1000ms) {
                 for (std::size_t i = 1; i < counts.size(); ++i)

@@ -58,15 +58,6 @@ protected:
         client.open();
     }
 
-    // Requests to one register, in arrival order.
-    std::vector<RequestRecord> requests_at(int start_register) const
-    {
-        std::vector<RequestRecord> selected;
-        for (const RequestRecord& request : simulator.requests())
-            if (request.start_register == start_register)
-                selected.push_back(request);
-        return selected;
-    }
 
     const std::vector<UnitEvent> log = generate_log(10, 7);
     MzoSimulator simulator;
@@ -109,7 +100,7 @@ TEST_F(UnitOnLine, IdentificationAttempts)
             }
         }
         const qint64 elapsed = clock.elapsed();
-        EXPECT_EQ(int(requests_at(UNIT_TYPE_REGISTER).size()), c.requests);
+        EXPECT_EQ(int(simulator.requests_to(UNIT_TYPE_REGISTER).size()), c.requests);
         EXPECT_EQ(worker.announced, QStringList(QVector<QString>(c.requests, QStringLiteral("Tx")).toList()));
         EXPECT_EQ(worker.pauses, c.pauses);
         // A pause of 1 s shows; without one the exchange is far quicker.
@@ -129,7 +120,7 @@ TEST_F(UnitOnLine, SilentUnitGetsThreeRequestsWithTheRealTimeoutAndPauses)
     EXPECT_THROW(check_device_is_mzo(worker, client, UNIT), DeviceIsNotMZOException);
     const qint64 elapsed = clock.elapsed();
 
-    const auto requests = requests_at(UNIT_TYPE_REGISTER);
+    const auto requests = simulator.requests_to(UNIT_TYPE_REGISTER);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(worker.announced.size(), 3);
     EXPECT_EQ(worker.pauses, 2);
@@ -142,8 +133,7 @@ TEST_F(UnitOnLine, SilentUnitGetsThreeRequestsWithTheRealTimeoutAndPauses)
 TEST_F(UnitOnLine, WholeLogIsReadPacketByPacketAndStoredOnce)
 {
     TempWorkdir workdir;
-    Session session = get_session();
-    create_tables(session);
+    Session session = open_store();
     const CodesDictionary codes = get_codes_dictionary();
     RecordingWorker worker;
 
@@ -160,7 +150,7 @@ TEST_F(UnitOnLine, WholeLogIsReadPacketByPacketAndStoredOnce)
     EXPECT_EQ(counts, (QList<quint16>{10, 2, 0}));
     EXPECT_EQ(simulator.unread_count(UNIT), 0);
     EXPECT_EQ(simulator.acknowledged_packets(UNIT), 2);
-    const auto packets = requests_at(DATA_PACKET_REGISTER);
+    const auto packets = simulator.requests_to(DATA_PACKET_REGISTER);
     ASSERT_EQ(packets.size(), 2u);
     EXPECT_EQ(packets[0].count, 125);
     EXPECT_EQ(packets[1].count, 32);

@@ -2,6 +2,8 @@
 // Each test gets its own working directory holding copies of the run-time
 // files (messages/, logo/) and no sqlite.db; the previous directory is
 // restored afterwards.
+#include "db/session.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -25,3 +27,6 @@ private:
 
 // Path of a file in the source tree.
 QString source_path(const QString& relative);
+
+// "sqlite.db" in the working directory, with its tables created.
+Session open_store();

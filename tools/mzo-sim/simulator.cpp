@@ -181,6 +181,16 @@ std::vector<RequestRecord> MzoSimulator::requests() const
     return requests_;
 }
 
+std::vector<RequestRecord> MzoSimulator::requests_to(int start_register) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<RequestRecord> selected;
+    for (const RequestRecord& request : requests_)
+        if (request.start_register == start_register)
+            selected.push_back(request);
+    return selected;
+}
+
 void MzoSimulator::clear_requests()
 {
     std::lock_guard<std::mutex> lock(mutex_);

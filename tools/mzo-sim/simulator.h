@@ -131,6 +131,8 @@ public:
 
     // Every request with a good CRC, to any address, in arrival order.
     std::vector<RequestRecord> requests() const;
+    // The recorded requests to one register, in arrival order.
+    std::vector<RequestRecord> requests_to(int start_register) const;
     void clear_requests();
     // Waits until at least `count` requests are recorded; false on timeout.
     bool wait_for_requests(std::size_t count, std::chrono::milliseconds timeout) const;
