@@ -79,6 +79,21 @@ bool MonitoringWorker::port_is_listed_plainly() const
     return get_ports().contains(port, Qt::CaseSensitive);
 }
 
+void MonitoringWorker::give_up_classified(ModbusClient& client, const std::exception_ptr& failure,
+                                          const QString& port_failure_log, const QString& unit_failure_log)
+{
+    // The worker ends on this failure anyway; releasing the port first keeps
+    // a master that holds the port exclusively from making its own port look
+    // busy in the classification.
+    client.close();
+    if (port_is_listed_plainly()) {
+        log_error(unit_failure_log + failure_text(failure));
+        throw MZOReadingError(MZO_READING_ERROR_MSG);
+    }
+    log_error(port_failure_log + failure_text(failure));
+    throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
+}
+
 std::unique_ptr<ModbusClient> MonitoringWorker::get_connection()
 {
     std::unique_ptr<ModbusClient> client;
@@ -111,16 +126,7 @@ QVector<quint16> MonitoringWorker::get_unread_entries(ModbusClient& client, int 
         [this] { emit tx_rx(TX); },
         [&] { reply = checked_count_reply(get_count_of_log_entries(client, adress)); },
         [this, &client](const std::exception_ptr& failure) {
-            // The worker ends on this failure anyway; releasing the port first
-            // keeps a master that holds the port exclusively from making its own
-            // port look busy in the classification.
-            client.close();
-            if (port_is_listed_plainly()) {
-                log_error(COUNT_UNIT_FAILURE_LOG + failure_text(failure));
-                throw MZOReadingError(MZO_READING_ERROR_MSG);
-            }
-            log_error(PORT_FAILURE_LOG + failure_text(failure));
-            throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
+            give_up_classified(client, failure, PORT_FAILURE_LOG, COUNT_UNIT_FAILURE_LOG);
         });
     return reply;
 }
@@ -135,13 +141,7 @@ QVector<quint16> MonitoringWorker::get_packet(const QVector<quint16>& unread_ent
         [this, requested] { emit data_rec_trans(requested, 0); },
         [&] { packet = get_data_packet(unread, client, adress); },
         [this, &client](const std::exception_ptr& failure) {
-            client.close();  // see get_unread_entries
-            if (port_is_listed_plainly()) {
-                log_error(PACKET_UNIT_FAILURE_LOG + failure_text(failure));
-                throw MZOReadingError(MZO_READING_ERROR_MSG);
-            }
-            log_error(PACKET_PORT_FAILURE_LOG + failure_text(failure));
-            throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
+            give_up_classified(client, failure, PACKET_PORT_FAILURE_LOG, PACKET_UNIT_FAILURE_LOG);
         });
     return packet;
 }

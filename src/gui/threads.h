@@ -110,6 +110,11 @@ protected:
     void pause(std::chrono::milliseconds duration) const;
     // True when a fresh port list holds `port` exactly (free and present).
     bool port_is_listed_plainly() const;
+    // After the last failed count or packet request: releases the port, logs
+    // the unit's or the port's record as the port list decides, and throws
+    // MZOReadingError or PortConnectionError.
+    [[noreturn]] void give_up_classified(ModbusClient& client, const std::exception_ptr& failure,
+                                         const QString& port_failure_log, const QString& unit_failure_log);
     // Decodes a packet and stores it through this worker's own connection.
     QList<Event> store_packet(const QVector<quint16>& packet);
 
