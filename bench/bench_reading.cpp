@@ -20,8 +20,8 @@
 //                         cost the program.
 //
 // Usage: bench_reading [events]   (default 8192)
-#include "db/crud.h"
-#include "gui/threads.h"
+#include "store/crud.h"
+#include "workers/threads.h"
 #include "simulator.h"
 #include "unit_log.h"
 

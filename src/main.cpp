@@ -1,5 +1,5 @@
 // Entry point; the start-up sequence lives in startup.cpp.
-#include "startup.h"
+#include "ui/startup.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,7 @@
 // program.
 #include <gtest/gtest.h>
 
-#include "gui/export_format.h"
+#include "core/export_format.h"
 #include "modbus_frames.h"
 #include "record_encoding.h"
 #include "simulator.h"

@@ -1,7 +1,5 @@
 #include "support/temp_workdir.h"
 
-#include "db/crud.h"
-
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -50,11 +48,4 @@ void TempWorkdir::write_file(const QString& relative, const QByteArray& bytes) c
     QFile f(target);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + target.toStdString());
-}
-
-Session open_store()
-{
-    Session session = get_session();
-    create_tables(session);
-    return session;
 }

@@ -2,8 +2,6 @@
 // Each test gets its own working directory holding copies of the run-time
 // files (messages/, logo/) and no sqlite.db; the previous directory is
 // restored afterwards.
-#include "db/session.h"
-
 #include <QString>
 #include <QTemporaryDir>
 
@@ -28,5 +26,3 @@ private:
 // Path of a file in the source tree.
 QString source_path(const QString& relative);
 
-// "sqlite.db" in the working directory, with its tables created.
-Session open_store();

@@ -1,6 +1,6 @@
 #include "unit_log.h"
 
-#include "gui/export_format.h"
+#include "core/export_format.h"
 
 #include <QFile>
 #include <QRegularExpression>

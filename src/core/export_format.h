@@ -1,0 +1,26 @@
+#pragma once
+// The line format of the export file: tab-separated fields, no quoting.
+// Pure text functions; reading and writing files is the caller's business.
+#include "core/models.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+inline const QString EXPORT_HEADER = QStringLiteral(
+    "№\tДата и время\tДата\tВремя\tМЗО-И\tПВН-И\tАУ\tКанал\tКод события\tДоп. параметр\tОписание");
+
+// The eleven fields of one event, without a line end.
+QString format_export_line(const Event& event);
+
+// A data line that cannot be read; what() says which field and why.
+class ExportLineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads one data line: whitespace at both ends is removed, the line is split
+// at tabs and needs at least ten fields; fields 0 and 4..9 are whole numbers,
+// field 1 a date and time "yyyy.MM.dd HH:mm:ss". Fields 2, 3 and 10 onward are
+// not examined. Throws ExportLineError.
+DecodedEvent parse_export_line(const QString& line);

@@ -1,8 +1,0 @@
-#include "db/models.h"
-
-QDateTime make_naive_datetime(const QDate& date, const QTime& time)
-{
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time, Qt::UTC);
-}

@@ -1,0 +1,184 @@
+#include "device/client.h"
+
+#include "device/ports.h"
+
+#include <QByteArray>
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include "device/port_lock.h"
+
+#include <QLockFile>
+
+#include <sys/ioctl.h>
+#endif
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+struct ContextDeleter {
+    void operator()(modbus_t* ctx) const
+    {
+        modbus_close(ctx);
+        modbus_free(ctx);
+    }
+};
+using ContextPtr = std::unique_ptr<modbus_t, ContextDeleter>;
+
+QString libmodbus_error_text(int error_number)
+{
+    return QString::fromLocal8Bit(modbus_strerror(error_number));
+}
+
+#ifdef Q_OS_WIN
+// libmodbus leaves errno alone when Windows refuses to open the port.
+QString windows_error_text(DWORD error_code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error_code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    QString text = length ? QString::fromWCharArray(buffer, int(length)).trimmed()
+                          : QStringLiteral("Windows error %1").arg(error_code);
+    LocalFree(buffer);
+    return text;
+}
+#endif
+
+[[noreturn]] void throw_modbus_error(const QString& text)
+{
+    throw ModbusError(text.toStdString());
+}
+
+}  // namespace
+
+struct ModbusClient::Impl {
+    // Exists only while the port is open.
+    ContextPtr ctx;
+#ifdef Q_OS_UNIX
+    // Held while the port is open: QSerialPort honours it, also for root,
+    // for whom the exclusive-open flag of the terminal does not count.
+    std::unique_ptr<QLockFile> lock;
+#endif
+
+    modbus_t* open_context() const
+    {
+        if (!ctx)
+            throw_modbus_error(libmodbus_error_text(EBADF));
+        return ctx.get();
+    }
+};
+
+ModbusClient::ModbusClient(const QString& port) : impl_(std::make_unique<Impl>()), port_(port) {}
+
+ModbusClient::~ModbusClient()
+{
+    close();
+}
+
+void ModbusClient::open()
+{
+    if (impl_->ctx)
+        return;
+#ifdef Q_OS_UNIX
+    const QString lock_path = serial_port_lock_file_path(port_system_location(port_));
+    std::unique_ptr<QLockFile> lock;
+    if (!lock_path.isEmpty()) {
+        lock = std::make_unique<QLockFile>(lock_path);
+        if (!lock->tryLock(0)) {
+            if (lock->error() == QLockFile::LockFailedError)
+                throw_modbus_error(libmodbus_error_text(EBUSY));
+            lock.reset();  // no usable lock directory: open without the lock
+        }
+    }
+#endif
+    const QByteArray device = port_system_location(port_).toLocal8Bit();
+    ContextPtr ctx(modbus_new_rtu(device.constData(), MODBUS_BAUD_RATE, MODBUS_PARITY,
+                                  MODBUS_DATA_BITS, MODBUS_STOP_BITS));
+    if (!ctx)
+        throw_modbus_error(libmodbus_error_text(errno));
+    modbus_set_response_timeout(ctx.get(), MODBUS_REPLY_TIMEOUT_MS / 1000,
+                                (MODBUS_REPLY_TIMEOUT_MS % 1000) * 1000);
+    modbus_set_error_recovery(ctx.get(), MODBUS_ERROR_RECOVERY_NONE);
+
+    errno = 0;
+#ifdef Q_OS_WIN
+    SetLastError(0);
+#endif
+    if (modbus_connect(ctx.get()) == -1) {
+#ifdef Q_OS_WIN
+        const DWORD windows_error = GetLastError();
+        if (errno == 0 && windows_error != 0)
+            throw_modbus_error(windows_error_text(windows_error));
+#endif
+        throw_modbus_error(libmodbus_error_text(errno));
+    }
+#if defined(Q_OS_UNIX) && defined(TIOCEXCL)
+    // Other programs' opens of the terminal then fail too (except root's).
+    ::ioctl(modbus_get_socket(ctx.get()), TIOCEXCL);
+#endif
+    impl_->ctx = std::move(ctx);
+#ifdef Q_OS_UNIX
+    impl_->lock = std::move(lock);
+#endif
+}
+
+QVector<quint16> ModbusClient::read_holding_registers(int address, int count, int unit_id)
+{
+    if (count < 1 || count > MODBUS_MAX_READ_REGISTERS)
+        throw std::invalid_argument("register count outside 1..125");
+    modbus_t* ctx = impl_->open_context();
+    if (modbus_set_slave(ctx, unit_id) == -1)
+        throw_modbus_error(libmodbus_error_text(errno));
+    QVector<quint16> values(count);
+    const int read = modbus_read_registers(ctx, address, count, values.data());
+    if (read == -1) {
+        const int error_number = errno;
+        modbus_flush(ctx);  // a late or partial reply must not answer the next request
+        throw_modbus_error(libmodbus_error_text(error_number));
+    }
+    values.resize(read);
+    return values;
+}
+
+void ModbusClient::write_registers(int address, const QVector<quint16>& values, int unit_id)
+{
+    if (values.isEmpty() || values.size() > MODBUS_MAX_WRITE_REGISTERS)
+        throw std::invalid_argument("register count outside 1..123");
+    modbus_t* ctx = impl_->open_context();
+    if (modbus_set_slave(ctx, unit_id) == -1)
+        throw_modbus_error(libmodbus_error_text(errno));
+    if (modbus_write_registers(ctx, address, values.size(), values.constData()) == -1) {
+        const int error_number = errno;
+        modbus_flush(ctx);
+        throw_modbus_error(libmodbus_error_text(error_number));
+    }
+}
+
+void ModbusClient::close()
+{
+    if (!impl_->ctx)
+        return;
+#if defined(Q_OS_UNIX) && defined(TIOCNXCL)
+    ::ioctl(modbus_get_socket(impl_->ctx.get()), TIOCNXCL);
+#endif
+    impl_->ctx.reset();
+#ifdef Q_OS_UNIX
+    impl_->lock.reset();
+#endif
+}
+
+std::unique_ptr<ModbusClient> get_client(const QString& port)
+{
+    return std::make_unique<ModbusClient>(port);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The log-reading commands of a МЗО unit and packet sizing.
+#include "device/client.h"
+
+#include <QString>
+#include <QVector>
+
+#include <chrono>
+
+inline constexpr int UNIT_TYPE_REGISTER = 976;
+inline constexpr quint16 MZO_UNIT_TYPE = 60;
+inline constexpr int INITIALIZE_REGISTER = 32500;
+inline constexpr int UNREAD_COUNT_REGISTER = 32501;
+inline constexpr int DATA_PACKET_REGISTER = 32502;
+inline constexpr int MAX_RECORDS_PER_PACKET = 8;
+inline constexpr int MAX_PACKET_REGISTERS = 125;
+
+// The narrow view of a worker that the device link needs: announce traffic on
+// the worker's `tx_rx` signal, and how long to pause after a failed attempt.
+class LinkTrafficObserver {
+public:
+    virtual ~LinkTrafficObserver() = default;
+    virtual void announce_tx_rx(const QString& tx_rx) = 0;
+    virtual std::chrono::milliseconds attempt_pause() const = 0;
+};
+
+void initialize_log_reading(ModbusClient& client, int adress);
+QVector<quint16> get_count_of_log_entries(ModbusClient& client, int adress);
+QVector<quint16> get_registers_values(int count_of_logs, ModbusClient& client, int adress);
+// Registers for N unread entries: 1 + ceil(31 * min(N, 8) / 2).
+int packet_register_count(qint64 unread_entries);
+QVector<quint16> get_data_packet(qint64 unread_entries, ModbusClient& client, int adress);
+// Identification in CONNECTION_ATTEMPTS_COUNT attempts; throws
+// DeviceIsNotMZOException with MZO_READING_ERROR_MSG after the last failed read.
+void check_device_is_mzo(LinkTrafficObserver& worker, ModbusClient& client, int adress);

@@ -1,0 +1,18 @@
+#include "ui/styles.h"
+
+// The base fills the option first (text, colours, the item's own alignment);
+// the delegate's alignment then overrides whatever the item asked for.
+
+void AlignCenterDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                          const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+}
+
+void AlignLeftDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                        const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+}

@@ -1,0 +1,37 @@
+#include "ui/system_menu.h"
+
+#include <QString>
+#include <QWidget>
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+void append_about_entry_to_system_menu(QWidget& window, unsigned entry_id)
+{
+    const HWND hwnd = reinterpret_cast<HWND>(window.winId());
+    // FALSE: change the window's own copy of the menu, not reset it.
+    const HMENU menu = GetSystemMenu(hwnd, FALSE);
+    if (!menu)
+        throw std::runtime_error("GetSystemMenu failed");
+    if (!AppendMenuW(menu, MF_SEPARATOR, SYSTEM_MENU_SEPARATOR_ID, L""))
+        throw std::runtime_error("AppendMenuW (separator) failed");
+    const std::wstring text = QStringLiteral("О программе").toStdWString();
+    if (!AppendMenuW(menu, MF_STRING, entry_id, text.c_str()))
+        throw std::runtime_error("AppendMenuW (\"О программе\") failed");
+}
+
+#else
+
+void append_about_entry_to_system_menu(QWidget&, unsigned) {}
+
+#endif

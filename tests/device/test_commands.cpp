@@ -1,0 +1,222 @@
+// The log-reading commands over a real pseudo-terminal against the simulated unit.
+#include <QtGlobal>
+
+// Pseudo-terminals exist on Unix only.
+#ifdef Q_OS_UNIX
+
+#include "core/exceptions.h"
+#include "device/client.h"
+#include "device/commands.h"
+#include "device/decoding.h"
+#include "pseudo_terminal.h"
+#include "simulator.h"
+#include "unit_log.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int UNIT = 1;
+
+// Stands in for a worker: counts announcements and pauses.
+class RecordingWorker : public LinkTrafficObserver {
+public:
+    explicit RecordingWorker(std::chrono::milliseconds pause = 1000ms) : pause_(pause) {}
+    void announce_tx_rx(const QString& tx_rx) override { announced << tx_rx; }
+    std::chrono::milliseconds attempt_pause() const override
+    {
+        ++pauses;
+        return pause_;
+    }
+
+    QStringList announced;
+    mutable int pauses = 0;
+
+private:
+    std::chrono::milliseconds pause_;
+};
+
+class UnitOnLine : public ::testing::Test {
+protected:
+    UnitOnLine()
+    {
+        simulator.add_unit(UNIT, log);
+        simulator.start();
+        client.open();
+    }
+
+
+    const std::vector<UnitEvent> log = generate_log(10, 7);
+    MzoSimulator simulator;
+    ModbusClient client{simulator.port_name()};
+};
+
+}  // namespace
+
+TEST_F(UnitOnLine, IdentificationAttempts)
+{
+    const struct {
+        const char* name;
+        UnitFaults faults;
+        int requests;
+        int pauses;
+        bool identified;
+    } cases[] = {
+        {"answers 60 at once", {}, 1, 0, true},
+        {"one failed read, then 60", [] { UnitFaults f; f.fail_next = 1; f.fail_exception = 4; return f; }(), 2, 1, true},
+        {"59, then 60", [] { UnitFaults f; f.wrong_type_reads = 1; return f; }(), 2, 0, true},
+        {"59, 59, then 60", [] { UnitFaults f; f.wrong_type_reads = 2; return f; }(), 3, 0, true},
+        {"always 59", [] { UnitFaults f; f.wrong_type_reads = 3; return f; }(), 3, 0, false},
+        {"exception replies only", [] { UnitFaults f; f.exception_code = 4; return f; }(), 3, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_faults(UNIT, c.faults);
+        simulator.clear_requests();
+        RecordingWorker worker;
+        QElapsedTimer clock;
+        clock.start();
+        if (c.identified) {
+            EXPECT_NO_THROW(check_device_is_mzo(worker, client, UNIT));
+        } else {
+            try {
+                check_device_is_mzo(worker, client, UNIT);
+                ADD_FAILURE() << "identified";
+            } catch (const DeviceIsNotMZOException& error) {
+                EXPECT_EQ(error.message, MZO_READING_ERROR_MSG);
+            }
+        }
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_EQ(int(simulator.requests_to(UNIT_TYPE_REGISTER).size()), c.requests);
+        EXPECT_EQ(worker.announced, QStringList(QVector<QString>(c.requests, QStringLiteral("Tx")).toList()));
+        EXPECT_EQ(worker.pauses, c.pauses);
+        // A pause of 1 s shows; without one the exchange is far quicker.
+        if (c.pauses)
+            EXPECT_GE(elapsed, c.pauses * 900);
+        else
+            EXPECT_LT(elapsed, 500);
+    }
+}
+
+TEST_F(UnitOnLine, SilentUnitGetsThreeRequestsWithTheRealTimeoutAndPauses)
+{
+    simulator.update_faults(UNIT, [](UnitFaults& f) { f.silent = true; });
+    RecordingWorker worker;  // the real 1 s pause
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(check_device_is_mzo(worker, client, UNIT), DeviceIsNotMZOException);
+    const qint64 elapsed = clock.elapsed();
+
+    const auto requests = simulator.requests_to(UNIT_TYPE_REGISTER);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(worker.announced.size(), 3);
+    EXPECT_EQ(worker.pauses, 2);
+    // Each later request waits out a 1 s reply timeout and a 1 s pause.
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        EXPECT_GE(requests[i].time - requests[i - 1].time, 1900ms);
+    EXPECT_GE(elapsed, 4500);  // three timeouts and two pauses
+}
+
+TEST_F(UnitOnLine, WholeLogIsReadPacketByPacketAndDecodedOnce)
+{
+    RecordingWorker worker;
+
+    check_device_is_mzo(worker, client, UNIT);
+    initialize_log_reading(client, UNIT);
+    QList<quint16> counts{get_count_of_log_entries(client, UNIT).value(0)};
+    QList<DecodedEvent> decoded;
+    while (counts.last() > 0) {
+        const QVector<quint16> packet = get_data_packet(counts.last(), client, UNIT);
+        decoded += decode_data_packet(packet).second;
+        counts << get_count_of_log_entries(client, UNIT).value(0);
+    }
+
+    EXPECT_EQ(counts, (QList<quint16>{10, 2, 0}));
+    EXPECT_EQ(simulator.unread_count(UNIT), 0);
+    EXPECT_EQ(simulator.acknowledged_packets(UNIT), 2);
+    const auto packets = simulator.requests_to(DATA_PACKET_REGISTER);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].count, 125);
+    EXPECT_EQ(packets[1].count, 32);
+
+    ASSERT_EQ(decoded.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const UnitEvent& sent = log[std::size_t(i)];
+        EXPECT_EQ(decoded[i].number, i + 1);
+        EXPECT_EQ(decoded[i].date_time.date(), QDate(sent.date.year, sent.date.month, sent.date.day));
+        EXPECT_EQ(decoded[i].date_time.time(), QTime(sent.date.hour, sent.date.minute, sent.date.second));
+        EXPECT_EQ(decoded[i].mzo, sent.mzo);
+        EXPECT_EQ(decoded[i].pvn, sent.pvn);
+        EXPECT_EQ(decoded[i].au, sent.au);
+        EXPECT_EQ(decoded[i].channel, sent.channel);
+        EXPECT_EQ(decoded[i].event_code, sent.event_code);
+        EXPECT_EQ(decoded[i].addit_param, qint64(sent.addit_param));
+    }
+}
+
+TEST_F(UnitOnLine, BadRepliesFailTheRequestAndTheLineRecovers)
+{
+    const struct {
+        const char* name;
+        UnitFaults faults;
+    } cases[] = {
+        {"fewer registers than asked", [] { UnitFaults f; f.short_packet_by = 1; return f; }()},
+        {"wrong CRC", [] { UnitFaults f; f.corrupt_crc = true; return f; }()},
+        {"exception reply", [] { UnitFaults f; f.exception_code = 4; return f; }()},
+        {"no reply", [] { UnitFaults f; f.silent = true; return f; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_faults(UNIT, c.faults);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(get_data_packet(3, client, UNIT), ModbusError);
+        EXPECT_LT(clock.elapsed(), 5000);  // no hang beyond the reply timeout
+
+        simulator.clear_faults(UNIT);
+        EXPECT_EQ(get_data_packet(3, client, UNIT).size(), 48);
+    }
+}
+
+TEST(LineNoise, GarbageReplyIsAFailedRequest)
+{
+    PseudoTerminal line;
+    ModbusClient client(line.slave_path());
+    client.open();
+
+    // Answers every request with bytes that form no frame.
+    std::atomic<bool> stop{false};
+    std::thread responder([&] {
+        while (!stop) {
+            pollfd fd{line.master_fd(), POLLIN, 0};
+            if (::poll(&fd, 1, 50) <= 0 || !(fd.revents & POLLIN))
+                continue;
+            char request[256];
+            if (::read(line.master_fd(), request, sizeof request) > 0) {
+                const char garbage[] = "\x01\x03\xff\x42\x17\x99\x00\x00\x13";
+                (void)::write(line.master_fd(), garbage, sizeof garbage - 1);
+            }
+        }
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(get_count_of_log_entries(client, UNIT), ModbusError);
+    EXPECT_THROW(initialize_log_reading(client, UNIT), ModbusError);
+    EXPECT_LT(clock.elapsed(), 8000);  // no hang beyond the reply timeouts
+    stop = true;
+    responder.join();
+}
+
+#endif  // Q_OS_UNIX

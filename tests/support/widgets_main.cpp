@@ -1,0 +1,17 @@
+// gtest main with the program's application object, so that widgets, queued
+// signals and timers work. No critical-error handler is installed here: a
+// test that needs one installs it itself.
+#include <gtest/gtest.h>
+
+#include "core/models.h"
+#include "ui/application.h"
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    qRegisterMetaType<Event>("Event");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,445 @@
+// The main window as built at construction: widgets, texts, layout on screen,
+// focus, the start-up work on the store and the message-file check.
+#include "store/crud.h"
+#include "core/events_codes.h"
+#include "ui/main_window.h"
+#include "ui/styles.h"
+#include "device/ports.h"
+#include "support/modal_helpers.h"
+#include "support/temp_workdir.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <pty.h>
+#include <unistd.h>
+#endif
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString LOGO_FILE = QStringLiteral("logo/varden-logo.png");
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QImage logo(32, 32, QImage::Format_ARGB32);
+        logo.fill(Qt::darkBlue);
+        QDir().mkpath(QStringLiteral("logo"));
+        ASSERT_TRUE(logo.save(LOGO_FILE));
+        store.emplace(get_session());
+        create_tables(*store);
+    }
+
+    MainWindow& make_window()
+    {
+        window = std::make_unique<MainWindow>(*store, load_startup_dictionaries());
+        return *window;
+    }
+
+    // Shows the window and waits until its layout has placed the widgets.
+    MainWindow& show_window()
+    {
+        MainWindow& w = make_window();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QApplication::processEvents();
+        return w;
+    }
+
+    TempWorkdir workdir;
+    std::optional<Session> store;
+    std::unique_ptr<MainWindow> window;
+};
+
+// Horizontal extent of a widget in the window's coordinates.
+int left_of(const MainWindow& w, const QWidget* widget)
+{
+    return widget->mapTo(&w, QPoint(0, 0)).x();
+}
+int right_of(const MainWindow& w, const QWidget* widget)
+{
+    return left_of(w, widget) + widget->width();
+}
+
+TEST_F(MainWindowTest, WindowPropertiesAndIcon)
+{
+    MainWindow& w = make_window();
+    EXPECT_TRUE(w.messages_files_valid());
+    EXPECT_EQ(w.geometry(), QRect(50, 50, 1500, 800));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Журнал МЗО-И"));
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_FALSE(w.codes_dictionary.isEmpty());
+    EXPECT_TRUE(w.session.has_value());
+
+    // A missing picture leaves the window without an icon and nothing else changes.
+    window.reset();
+    ASSERT_TRUE(QFile::remove(LOGO_FILE));
+    MainWindow& without_logo = make_window();
+    EXPECT_TRUE(without_logo.windowIcon().isNull());
+    EXPECT_TRUE(without_logo.messages_files_valid());
+}
+
+TEST_F(MainWindowTest, InitialTextsAndStates)
+{
+    MainWindow& w = make_window();
+
+    const std::vector<std::tuple<const char*, QString, QString>> texts = {
+        {"btn_monitoring", w.btn_monitoring->text(), "Начать мониторинг"},
+        {"btn_start_reading", w.btn_start_reading->text(), "Считать"},
+        {"btn_download_from_file", w.btn_download_from_file->text(), "Загрузить из файла"},
+        {"btn_save_to_file", w.btn_save_to_file->text(), "Экспорт"},
+        {"btn_filter", w.btn_filter->text(), "Фильтровать"},
+        {"btn_select_port", w.btn_select_port->text(), "Выбрать порт"},
+        {"label_tx", w.label_tx->text(), "Tx: "},
+        {"label_rx", w.label_rx->text(), "Rx: "},
+        {"tx", w.tx->text(), ""},
+        {"rx", w.rx->text(), ""},
+        {"label_trans_packets", w.label_trans_packets->text(), "Передано: 0  "},
+        {"label_rec_packets", w.label_rec_packets->text(), "Принято: 0  "},
+        {"label_count_of_log_entries", w.label_count_of_log_entries->text(),
+         "Количество записей: 0  "},
+        {"label_session_time", w.label_session_time->text(), "00:00:00"},
+        {"label_monitoring_process_in_progress",
+         w.label_monitoring_process_in_progress->text(), ""},
+        {"tx style", w.tx->styleSheet(),
+         "border-radius: 6px; min-height: 12px; max-height: 12px; min-width: 12px; "
+         "max-width: 12px; background-color: white;"},
+        {"rx style", w.rx->styleSheet(), rx_tx_white_stylesheet},
+        {"monitoring notice style", w.label_monitoring_process_in_progress->styleSheet(),
+         "color: red; font: bold;"},
+    };
+    for (const auto& [name, actual, expected] : texts)
+        EXPECT_EQ(actual, expected) << name;
+
+    const std::vector<std::tuple<const char*, QPushButton*, bool>> enabled = {
+        {"btn_monitoring", w.btn_monitoring, true},
+        {"btn_start_reading", w.btn_start_reading, true},
+        {"btn_download_from_file", w.btn_download_from_file, true},
+        {"btn_save_to_file", w.btn_save_to_file, false},
+        {"btn_filter", w.btn_filter, false},
+        {"btn_select_port", w.btn_select_port, true},
+    };
+    for (const auto& [name, button, is_enabled] : enabled)
+        EXPECT_EQ(button->isEnabled(), is_enabled) << name;
+
+    // Captions, trailing spaces included; each appears once.
+    const QList<QLabel*> labels = w.findChildren<QLabel*>();
+    for (const QString caption :
+         {"Дата и время", "МЗО-И    ", "ПВН-И   ", "АУ     ", "Канал     ", "Код события      ",
+          "Доп. параметр          ", "-"}) {
+        const auto count = std::count_if(labels.begin(), labels.end(),
+                                         [&](QLabel* l) { return l->text() == caption; });
+        EXPECT_EQ(count, 1) << caption.toStdString();
+    }
+
+    for (QCheckBox* box : {w.checkbox_datetime, w.checkbox_mzo, w.checkbox_pvn, w.checkbox_au,
+                           w.checkbox_channel, w.checkbox_event_code, w.checkbox_add_param}) {
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_TRUE(box->text().isEmpty());
+    }
+    for (QLineEdit* field :
+         {w.filter_mzo, w.filter_pvn, w.filter_au, w.filter_channel, w.filter_add_param}) {
+        EXPECT_EQ(field->maximumWidth(), 50);
+        EXPECT_EQ(field->validator(), nullptr);
+        EXPECT_TRUE(field->placeholderText().isEmpty());
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+    EXPECT_FALSE(w.filter_event_code->isEditable());
+    EXPECT_EQ(w.filter_event_code->count(), 0);
+    EXPECT_EQ(w.filter_event_code->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    EXPECT_EQ(w.filter_event_code->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+
+    EXPECT_EQ(w.timer->interval(), 1000);
+    EXPECT_FALSE(w.timer->isActive());
+    EXPECT_FALSE(w.is_timer_started);
+}
+
+TEST_F(MainWindowTest, DateTimeEditsShowConstructionTime)
+{
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
+    MainWindow& w = make_window();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    for (QDateTimeEdit* edit : {w.filter_datetime_from, w.filter_datetime_to}) {
+        EXPECT_EQ(edit->displayFormat(), QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+        EXPECT_TRUE(edit->calendarPopup());
+        EXPECT_EQ(edit->minimumWidth(), 130);
+        EXPECT_GE(edit->dateTime(), before);
+        EXPECT_LE(edit->dateTime(), after);
+        EXPECT_EQ(edit->text(), edit->dateTime().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")));
+    }
+    EXPECT_EQ(w.filter_datetime_from->text(), w.filter_datetime_to->text());
+}
+
+TEST_F(MainWindowTest, EventTable)
+{
+    MainWindow& w = make_window();
+    QTableWidget* t = w.table;
+    EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(t->rowCount(), 0);
+    EXPECT_FALSE(t->isSortingEnabled());
+    EXPECT_TRUE(t->horizontalHeader()->stretchLastSection());
+    EXPECT_FALSE(t->horizontalHeader()->isHidden());
+
+    const std::vector<std::pair<QString, int>> columns = {
+        {"№", 50},    {"Дата и время", 125}, {"МЗО-И", 50},         {"ПВН-И", 50},
+        {"АУ", 50},   {"Канал", 50},         {"Код события", 85}, {"Доп. параметр", 98},
+        {"Описание", -1},
+    };
+    ASSERT_EQ(t->columnCount(), static_cast<int>(columns.size()));
+    for (int column = 0; column < t->columnCount(); ++column) {
+        EXPECT_EQ(t->horizontalHeaderItem(column)->text(), columns[column].first);
+        if (columns[column].second > 0) {
+            EXPECT_EQ(t->columnWidth(column), columns[column].second) << column;
+        }
+    }
+    EXPECT_NE(qobject_cast<AlignCenterDelegate*>(t->itemDelegate()), nullptr);
+    EXPECT_NE(qobject_cast<AlignLeftDelegate*>(t->itemDelegateForColumn(8)), nullptr);
+    EXPECT_EQ(t->itemDelegateForColumn(7), nullptr);
+}
+
+// Exposes the delegates' style-option step, the one thing they change.
+template <class Delegate>
+struct DelegateProbe : Delegate {
+    Qt::Alignment alignment_for(const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option;
+        this->initStyleOption(&option, index);
+        return option.displayAlignment;
+    }
+};
+
+TEST(AlignmentDelegates, OverrideTheItemsOwnAlignment)
+{
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), QStringLiteral("текст"));
+    model.setData(model.index(0, 0), int(Qt::AlignRight | Qt::AlignBottom), Qt::TextAlignmentRole);
+    const QModelIndex index = model.index(0, 0);
+
+    EXPECT_EQ(DelegateProbe<AlignCenterDelegate>().alignment_for(index), Qt::AlignCenter);
+    EXPECT_EQ(DelegateProbe<AlignLeftDelegate>().alignment_for(index),
+              Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+TEST(StyleSheets, LampsAndProgressBar)
+{
+    const QString circle = QStringLiteral(
+        "border-radius: 6px; min-height: 12px; max-height: 12px; min-width: 12px; "
+        "max-width: 12px; ");
+    EXPECT_EQ(rx_tx_white_stylesheet, circle + "background-color: white;");
+    EXPECT_EQ(rx_stylesheet, circle + "background-color: green;");
+    EXPECT_EQ(tx_stylesheet, circle + "background-color: red;");
+    EXPECT_EQ(progressbar_stylesheet, QStringLiteral("QProgressBar::chunk {background-color: green;}"));
+}
+
+TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
+{
+    MainWindow& w = show_window();
+
+    // Status bar, left to right, with the extra gap each widget has before it.
+    const std::vector<std::pair<QWidget*, int>> statusbar = {
+        {w.btn_select_port, 0},
+        {w.label_current_port, 0},
+        {w.label_tx, 30},
+        {w.tx, 0},
+        {w.label_rx, 30},
+        {w.rx, 0},
+        {w.label_trans_packets, 30},
+        {w.label_rec_packets, 30},
+        {w.label_count_of_log_entries, 30},
+        {w.label_session_time, 50},
+        {w.label_monitoring_process_in_progress, 30},
+    };
+    const int item_spacing = left_of(w, w.label_current_port) - right_of(w, w.btn_select_port);
+    EXPECT_GE(item_spacing, 0);
+    for (size_t i = 1; i < statusbar.size(); ++i) {
+        const int gap = left_of(w, statusbar[i].first) - right_of(w, statusbar[i - 1].first);
+        EXPECT_EQ(gap - item_spacing, statusbar[i].second) << "status-bar item " << i;
+    }
+    EXPECT_EQ(w.tx->width(), 12);
+    EXPECT_EQ(w.rx->width(), 12);
+
+    const int central_left = w.centralWidget()->mapTo(&w, QPoint(0, 0)).x();
+    const QMargins margins = w.centralWidget()->layout()->contentsMargins();
+    EXPECT_EQ(left_of(w, w.filter_datetime_from), central_left + margins.left() + 50);
+    EXPECT_EQ(w.filter_event_code->width(), 65);
+    EXPECT_LE(w.filter_mzo->width(), 50);
+    EXPECT_GT(left_of(w, w.btn_filter), right_of(w, w.checkbox_add_param));
+
+    const auto right_edge = [&] {
+        return central_left + w.centralWidget()->width() - margins.right();
+    };
+    EXPECT_EQ(right_of(w, w.btn_save_to_file), right_edge());
+
+    // Widening: the filter row and the status bar stay put at the left, the
+    // buttons follow the right edge and the description column takes the rest.
+    std::vector<int> statusbar_x;
+    for (const auto& item : statusbar)
+        statusbar_x.push_back(left_of(w, item.first));
+    const int filter_x = left_of(w, w.filter_datetime_from);
+    const int buttons_x = left_of(w, w.btn_monitoring);
+    const int description_width = w.table->columnWidth(8);
+    const int central_width = w.centralWidget()->width();
+
+    w.resize(w.width() + 300, w.height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.centralWidget()->width() == central_width + 300; }));
+    QApplication::processEvents();
+
+    for (size_t i = 0; i < statusbar.size(); ++i)
+        EXPECT_EQ(left_of(w, statusbar[i].first), statusbar_x[i]) << "status-bar item " << i;
+    EXPECT_EQ(left_of(w, w.filter_datetime_from), filter_x);
+    EXPECT_GT(left_of(w, w.btn_monitoring), buttons_x);
+    EXPECT_EQ(right_of(w, w.btn_save_to_file), right_edge());
+    EXPECT_EQ(w.table->columnWidth(8), description_width + 300);
+    EXPECT_EQ(w.table->columnWidth(7), 98);
+    EXPECT_EQ(w.filter_mzo->width(), 50);
+    EXPECT_EQ(w.filter_event_code->width(), 65);
+}
+
+TEST_F(MainWindowTest, TypingStartsInMzoFilter)
+{
+    MainWindow& w = make_window();
+    EXPECT_EQ(w.focusWidget(), w.filter_mzo);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(QApplication::focusWidget(), w.filter_mzo);
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    EXPECT_EQ(w.filter_mzo->text(), QStringLiteral("12"));
+}
+
+TEST_F(MainWindowTest, ConstructionDeletesStoredEvents)
+{
+    Event event;
+    event.number = 1;
+    event.date_time = make_naive_datetime(QDate(2024, 5, 6), QTime(7, 8, 9));
+    event.mzo = 1;
+    event.event_code = 148;
+    insert_events(*store, {event, event, event});
+    ASSERT_EQ(count_events(*store), 3);
+
+    make_window();
+    EXPECT_EQ(count_events(*store), 0);
+}
+
+#ifdef Q_OS_UNIX
+// A pseudo-terminal that the port list shows by its device path.
+class ListedPseudoTerminal {
+public:
+    ListedPseudoTerminal()
+    {
+        char name[256] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        path = QString::fromLocal8Bit(name);
+        qputenv(EXTRA_PORTS_ENV, path.toLocal8Bit());
+    }
+    ~ListedPseudoTerminal()
+    {
+        qunsetenv(EXTRA_PORTS_ENV);
+        ::close(slave_);
+        ::close(master_);
+    }
+    QString path;
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+#endif
+
+TEST_F(MainWindowTest, PortLabelFollowsRememberedPortOnlyWhenListed)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> remembered;
+        bool expect_remembered;
+    };
+    std::vector<Case> cases = {
+        {"nothing remembered", std::nullopt, false},
+        {"remembered port absent", QStringLiteral("/dev/no-such-port-mzo"), false},
+    };
+#ifdef Q_OS_UNIX
+    ListedPseudoTerminal pty;
+    ASSERT_TRUE(get_ports().contains(pty.path));
+    cases.push_back({"remembered port present", pty.path, true});
+#endif
+    for (const Case& c : cases) {
+        if (c.remembered)
+            remember_combobox(*store, *c.remembered);
+        else
+            delete_remembered_combobox(*store);
+        // The remember flag does not matter at start-up.
+        remember_checkbox(*store, false);
+        MainWindow& w = make_window();
+        const QString expected = QStringLiteral(": ")
+                                 + (c.expect_remembered ? *c.remembered : NO_PORT_SELECTED);
+        EXPECT_EQ(w.label_current_port->text(), expected) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, BrokenMessageFileShowsBoxAndStopsConstruction)
+{
+    workdir.write_file(PVN_MESSAGES_FILE, QByteArray());
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    when_modal_appears([&](QWidget* modal) {
+        auto box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->close();
+    });
+
+    MainWindow& w = make_window();
+
+    EXPECT_FALSE(w.messages_files_valid());
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_EQ(title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(text, QStringLiteral("файл messages/PVN_Messages.txt пуст. \n Устраните ошибку и "
+                                   "перезапустите программу."));
+    // Nothing after the check ran: no own connection, no dictionary.
+    EXPECT_FALSE(w.session.has_value());
+    EXPECT_TRUE(w.codes_dictionary.isEmpty());
+}
+
+TEST_F(MainWindowTest, UnreadableMessageFileEscapesConstruction)
+{
+    workdir.write_file(MZO_MESSAGES_FILE, QByteArray("100 red \xff\xfe\n"));
+    EXPECT_THROW(make_window(), MessageFileFormatError);
+}
+
+}  // namespace

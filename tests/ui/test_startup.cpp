@@ -1,0 +1,285 @@
+// Start-up: early ends and their statuses, the critical-error handler, and
+// the log that a real run of the program leaves beside its executable.
+#include "store/crud.h"
+#include "ui/application.h"
+#include "ui/critical_error.h"
+#include "core/events_codes.h"
+#include "core/exceptions.h"
+#include "ui/startup.h"
+#include "support/modal_helpers.h"
+#include "support/stream_capture.h"
+#include "support/store_fixture.h"
+#include "support/temp_workdir.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+const QString CRITICAL_TEXT_START = QStringLiteral(
+    "Критическая ошибка в ходе выполнения программы. Перезапустите программу и повторите попытку.\nКод ошибки: ");
+
+Application& application()
+{
+    auto app = qobject_cast<Application*>(QCoreApplication::instance());
+    if (!app)
+        throw std::logic_error("the tests run without the program's application object");
+    return *app;
+}
+
+struct SeenBox {
+    int count = 0;
+    QString title;
+    QString text;
+};
+
+// Answers the next message box with OK, remembering what it said.
+void answer_next_box(SeenBox& seen)
+{
+    when_modal_appears([&seen](QWidget* widget) {
+        ++seen.count;
+        if (auto box = qobject_cast<QMessageBox*>(widget)) {
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            widget->close();
+        }
+    });
+}
+
+// Notes which windows were shown.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher() { qApp->installEventFilter(this); }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+    bool main_window_shown = false;
+    int boxes_shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->inherits("MainWindow"))
+            main_window_shown = true;
+        if (event->type() == QEvent::Show && watched->inherits("QMessageBox"))
+            ++boxes_shown;
+        return false;
+    }
+};
+
+TEST(StartupInProcess, BadMessageFilesEndStartupBeforeTheWindowIsShown)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TempWorkdir&)> spoil;
+        int status;
+        QString title;
+        QString text_part;
+    };
+    const std::vector<Case> cases = {
+        {"missing file",
+         [](TempWorkdir& dir) { ASSERT_TRUE(QFile::remove(dir.file(PVN_MESSAGES_FILE))); },
+         EXIT_MESSAGE_FILES_INVALID, QStringLiteral("Ошибка"),
+         QStringLiteral("Отсутствует файл messages/PVN_Messages.txt. \n Устраните ошибку и перезапустите программу.")},
+        // Not a malformed entry but no text at all: not caught by the check,
+        // so it reaches the critical-error handler during construction.
+        {"not UTF-8", [](TempWorkdir& dir) { dir.write_file(MZO_MESSAGES_FILE, "100 red \xff\xfe\n"); },
+         EXIT_WINDOW_CONSTRUCTION_FAILED, QStringLiteral("Критическая ошибка"),
+         CRITICAL_TEXT_START + QStringLiteral("Создание главного окна\nMessageFileFormatError: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempWorkdir workdir;
+        c.spoil(workdir);
+
+        StreamCapture standard_output(stdout);
+        const StartupDictionaries dictionaries = load_startup_dictionaries();
+        EXPECT_EQ(standard_output.text(), QByteArray("ошибка\nошибка\n"));
+
+        Session store_session = open_store();
+        ShowWatcher watcher;
+        SeenBox box;
+        answer_next_box(box);
+        EXPECT_EQ(run_main_window(application(), store_session, dictionaries), c.status);
+
+        EXPECT_EQ(box.count, 1);
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_TRUE(box.text.contains(c.text_part)) << box.text.toStdString();
+        EXPECT_FALSE(watcher.main_window_shown);
+    }
+}
+
+TEST(CriticalErrorHandler, FailureEscapingAnEventShowsTheBoxAndEndsTheLoopWithZero)
+{
+    Application& app = application();
+    app.install_critical_error_handler(show_critical_error);
+
+    QPushButton button(QStringLiteral("Считать"));
+    button.show();
+    QObject::connect(&button, &QPushButton::clicked, [] { throw std::runtime_error("сбой в слоте кнопки"); });
+
+    struct Case {
+        const char* route;
+        std::function<void()> trigger;
+        QString report_end;
+    };
+    const std::vector<Case> cases = {
+        {"single-shot timer",
+         [] { QTimer::singleShot(0, [] { throw PortConnectionError(PORT_CONNECTION_ERROR_MSG); }); },
+         QStringLiteral("PortConnectionError: ") + PORT_CONNECTION_ERROR_MSG},
+        {"button click", [&button] { QTest::mouseClick(&button, Qt::LeftButton); },
+         QStringLiteral("std::runtime_error: сбой в слоте кнопки")},
+        {"queued call",
+         [&app] { QMetaObject::invokeMethod(&app, [] { throw 42; }, Qt::QueuedConnection); },
+         QStringLiteral("unknown")},
+        // The second failure arrives while the first one's box is open: it
+        // gets no box of its own, the program is ending anyway.
+        {"second failure during the box",
+         [&app] {
+             QMetaObject::invokeMethod(&app, [] { throw DeviceIsNotMZOException(QStringLiteral("первая")); },
+                                       Qt::QueuedConnection);
+             QMetaObject::invokeMethod(&app, [] { throw DeviceIsNotMZOException(QStringLiteral("вторая")); },
+                                       Qt::QueuedConnection);
+         },
+         QStringLiteral("DeviceIsNotMZOException: первая")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        ShowWatcher watcher;
+        SeenBox box;
+        answer_next_box(box);
+        QTimer::singleShot(0, c.trigger);
+        QTimer safety;  // a handler that does not end the loop fails here instead of hanging
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, [&app] { app.exit(99); });
+        safety.start(20000);
+
+        EXPECT_EQ(app.exec(), 0);
+
+        EXPECT_EQ(watcher.boxes_shown, 1);
+        EXPECT_EQ(box.title, QStringLiteral("Критическая ошибка"));
+        EXPECT_TRUE(box.text.startsWith(CRITICAL_TEXT_START)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QLatin1Char('\n') + c.report_end)) << box.text.toStdString();
+    }
+}
+
+// The real program, run from a copy beside which its logs/ appear.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString program = qEnvironmentVariable("MZO_PROGRAM");
+        ASSERT_FALSE(program.isEmpty()) << "MZO_PROGRAM must name the built program";
+        ASSERT_TRUE(QDir().mkdir(workdir_.file("bin")));
+        ASSERT_TRUE(QFile::copy(program, executable()));
+    }
+
+    QString executable() const { return workdir_.file("bin/mzo"); }
+    QString log_file() const { return workdir_.file("bin/logs/mzo.log"); }
+
+    void start(QProcess& process) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workdir_.path());
+        process.start(executable(), QStringList());
+        ASSERT_TRUE(process.waitForStarted(30000));
+    }
+
+    // Runs the program to its end (it ends on its own when start-up fails).
+    int run_to_end(QByteArray& error_output) const
+    {
+        QProcess process;
+        start(process);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        error_output = process.readAllStandardError();
+        return process.exitCode();
+    }
+
+    // Runs the program until it has logged its start, then stops it.
+    void run_until_started() const
+    {
+        QProcess process;
+        process.setReadChannel(QProcess::StandardError);
+        start(process);
+        QByteArray error_output;
+        while (!error_output.contains("Старт работы программы") && process.waitForReadyRead(60000))
+            error_output += process.readAllStandardError();
+        EXPECT_TRUE(error_output.contains("Старт работы программы")) << error_output.toStdString();
+        process.kill();
+        process.waitForFinished(30000);
+    }
+
+    TempWorkdir workdir_;
+};
+
+TEST_F(ProgramRun, FailureBeforeTheHandlerEndsWithItsStatus)
+{
+    struct Case {
+        const char* name;
+        QString blocked_path;  // a directory where a file must go, or the reverse
+        bool as_directory;
+        int status;
+        QByteArray error_part;
+    };
+    const std::vector<Case> cases = {
+        {"database", "sqlite.db", true, EXIT_DATABASE_FAILED, "sqlite.db"},
+        {"log directory", "bin/logs", false, EXIT_LOGGING_FAILED, "bin/logs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.as_directory)
+            ASSERT_TRUE(QDir().mkdir(workdir_.file(c.blocked_path)));
+        else
+            workdir_.write_file(c.blocked_path, "not a directory");
+
+        QByteArray error_output;
+        EXPECT_EQ(run_to_end(error_output), c.status);
+        EXPECT_TRUE(error_output.contains(c.error_part)) << error_output.toStdString();
+        EXPECT_FALSE(error_output.contains("Старт работы программы"));
+
+        if (c.as_directory)
+            QDir(workdir_.file(c.blocked_path)).removeRecursively();
+        else
+            QFile::remove(workdir_.file(c.blocked_path));
+    }
+}
+
+TEST_F(ProgramRun, LogIsCreatedBesideTheProgramAndAppendedByTheNextRun)
+{
+    const QRegularExpression start_record(
+        QStringLiteral(R"re(^"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d - \[INFO\] - Старт работы программы"$)re"));
+
+    run_until_started();
+    QFile log(log_file());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> first_run = log.readAll().split('\n');
+    log.close();
+    ASSERT_FALSE(first_run.isEmpty());
+    EXPECT_TRUE(start_record.match(QString::fromUtf8(first_run.first())).hasMatch()) << first_run.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(workdir_.file("logs"))) << "logs belong beside the program, not the working directory";
+
+    run_until_started();
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> both_runs = log.readAll().split('\n');
+    ASSERT_GT(both_runs.size(), first_run.size());
+    EXPECT_EQ(both_runs.mid(0, first_run.size() - 1), first_run.mid(0, first_run.size() - 1));
+    const QByteArray second_run_first_record = both_runs[first_run.size() - 1];
+    EXPECT_TRUE(start_record.match(QString::fromUtf8(second_run_first_record)).hasMatch())
+        << second_run_first_record.toStdString();
+}
+
+}  // namespace
