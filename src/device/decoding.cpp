@@ -13,7 +13,7 @@ constexpr int EVENT_CODE_OFFSET = 21;
 constexpr int PARAM_OFFSET = 23;
 constexpr int DECODED_RECORD_BYTES = 27;  // the last decoded byte is at offset 26
 
-quint64 big_endian_value(const QByteArray& bytes, int expected_size, const char* what)
+void check_size(const QByteArray& bytes, int expected_size, const char* what)
 {
     if (bytes.size() != expected_size)
         throw RecordDecodingError(QStringLiteral("%1: ожидалось байт %2, получено %3")
@@ -21,11 +21,37 @@ quint64 big_endian_value(const QByteArray& bytes, int expected_size, const char*
                                       .arg(expected_size)
                                       .arg(bytes.size())
                                       .toStdString());
+}
+
+quint64 big_endian_value(const QByteArray& bytes, int expected_size, const char* what)
+{
+    check_size(bytes, expected_size, what);
     quint64 value = 0;
     for (char byte : bytes)
         value = (value << 8) | quint8(byte);
     return value;
 }
+
+// A 32-bit word of a record as its run of bits, bit 31 first, so that its
+// fields are read by the bit numbers of the record layout.
+class WordBits {
+public:
+    WordBits(const QByteArray& word, const char* what) : bits_(32, QLatin1Char('0'))
+    {
+        check_size(word, 4, what);
+        for (int i = 0; i < 32; ++i)
+            if (quint8(word[i / 8]) & (0x80 >> (i % 8)))
+                bits_[i] = QLatin1Char('1');
+    }
+    // The field from bit `high` down to bit `low`, both included.
+    int field(int high, int low) const
+    {
+        return int(bin_str_to_dec(QStringView(bits_).mid(31 - high, high - low + 1)));
+    }
+
+private:
+    QString bits_;
+};
 
 }  // namespace
 
@@ -54,13 +80,13 @@ EventParams get_event_params(const QByteArray& record)
 
 QDateTime get_date(const QByteArray& date_word)
 {
-    const quint64 word = big_endian_value(date_word, 4, "слово даты");
-    const int year = YEAR_OFFSET + int((word >> 26) & 0x3F);
-    const int month = int((word >> 22) & 0x0F);
-    const int day = int((word >> 17) & 0x1F);
-    const int hour = int((word >> 12) & 0x1F);
-    const int minute = int((word >> 6) & 0x3F);
-    const int second = int(word & 0x3F);
+    const WordBits word(date_word, "слово даты");
+    const int year = YEAR_OFFSET + word.field(31, 26);
+    const int month = word.field(25, 22);
+    const int day = word.field(21, 17);
+    const int hour = word.field(16, 12);
+    const int minute = word.field(11, 6);
+    const int second = word.field(5, 0);
     const QDateTime date_time = make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
     if (!date_time.isValid())
         throw RecordDecodingError(
@@ -77,10 +103,9 @@ QDateTime get_date(const QByteArray& date_word)
 
 std::tuple<qint64, qint64, qint64, qint64> get_mzo_pvn_au_channel(const QByteArray& address_word)
 {
-    // The top ten bits carry nothing that the system reads.
-    const quint64 word = big_endian_value(address_word, 4, "слово адреса");
-    return {qint64((word >> 16) & 0x3F), qint64((word >> 12) & 0x0F), qint64((word >> 4) & 0xFF),
-            qint64(word & 0x0F)};
+    // Bits 31 to 22 carry nothing that the system reads.
+    const WordBits word(address_word, "слово адреса");
+    return {word.field(21, 16), word.field(15, 12), word.field(11, 4), word.field(3, 0)};
 }
 
 qint64 get_event_code(const QByteArray& event_code_bytes)
@@ -93,7 +118,7 @@ qint64 get_add_param(const QByteArray& param_bytes)
     return qint64(big_endian_value(param_bytes, 4, "дополнительный параметр"));
 }
 
-quint64 bin_str_to_dec(const QString& bits)
+quint64 bin_str_to_dec(QStringView bits)
 {
     if (bits.size() > 64)
         throw std::invalid_argument("more than 64 bits");

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <stdexcept>
@@ -33,7 +34,7 @@ std::tuple<qint64, qint64, qint64, qint64> get_mzo_pvn_au_channel(const QByteArr
 qint64 get_event_code(const QByteArray& event_code_bytes);
 qint64 get_add_param(const QByteArray& param_bytes);
 // Value of a run of bits given most significant first as '0'/'1' characters.
-quint64 bin_str_to_dec(const QString& bits);
+quint64 bin_str_to_dec(QStringView bits);
 
 // Decodes every record of a packet: (sequence value, decoded events). Pure.
 std::pair<qint64, QList<DecodedEvent>> decode_data_packet(const QVector<quint16>& registers_values);
