@@ -45,13 +45,16 @@ QStringList get_ports()
     }
 #ifndef Q_OS_WIN
     // Device paths the enumeration does not show (pseudo-terminals). A path
-    // that names nothing is no port and is left out.
+    // that names nothing is no port and is left out. A relative path is made
+    // absolute here, against the working directory where it was checked: as
+    // given, "ttyMZO" would be test-opened and opened as "/dev/ttyMZO".
     const QString extra = qEnvironmentVariable(EXTRA_PORTS_ENV);
     for (const QString& path : extra.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
-        if (system_locations.contains(path) || !QFileInfo::exists(path))
+        const QString location = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+        if (system_locations.contains(location) || !QFileInfo::exists(location))
             continue;
-        system_locations << path;
-        ports << listed_name(path);
+        system_locations << location;
+        ports << listed_name(location);
     }
 #endif
     return ports;

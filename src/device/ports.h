@@ -7,6 +7,7 @@ inline const QString NO_PORT_SELECTED = QStringLiteral("Не выбран");
 inline const QString PORT_BUSY_SUFFIX = QStringLiteral("(занят)");
 // Names extra device paths to list after the enumerated ports (pseudo-terminals
 // are not enumerated by the system), separated by the platform's list separator.
+// A relative path is listed as the absolute path it names from the working directory.
 inline constexpr char EXTRA_PORTS_ENV[] = "MZO_EXTRA_PORTS";
 
 // True when the port could be opened at this moment; nothing is sent.

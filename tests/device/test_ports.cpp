@@ -9,10 +9,13 @@
 #include "device/port_lock.h"
 #include "device/ports.h"
 #include "pseudo_terminal.h"
+#include "simulator.h"
+#include "support/temp_workdir.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -112,6 +115,26 @@ TEST_F(ExtraPorts, HeldPortsAreMarkedBusyUntilReleased)
 #ifdef TIOCGEXCL
     EXPECT_FALSE(is_exclusive(by_our_client.slave_path()));
 #endif
+}
+
+TEST_F(ExtraPorts, RelativePathsNameTheFileThatIsCheckedAndOpened)
+{
+    // A bare name is the worst case: under /dev it would name another port.
+    for (const QString& relative : {QStringLiteral("ttyMZO"), QStringLiteral("lines/ttyMZO")}) {
+        SCOPED_TRACE(relative.toStdString());
+        const TempWorkdir dir(false);
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral("lines")));
+        MzoSimulator simulator({QString(), relative});
+        simulator.add_unit(1, {});
+        simulator.start();
+        name_extra_ports({relative});
+
+        const QString location = QDir(QFileInfo(dir.path()).canonicalFilePath()).filePath(relative);
+        ASSERT_EQ(listed_extra_ports(), as_text({location}));
+        ModbusClient client(location);
+        client.open();
+        EXPECT_EQ(client.read_holding_registers(976, 1, 1), QVector<quint16>{60});
+    }
 }
 
 TEST(PortOwnership, PortHeldForLongStaysBusy)
