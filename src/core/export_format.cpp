@@ -1,5 +1,6 @@
 #include "core/export_format.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -57,11 +58,13 @@ QDateTime date_time(const QStringList& fields)
 
 QString format_export_line(const Event& event)
 {
+    // The C locale, not the system's: the file is read back by digits 0-9.
+    const QLocale c_locale = QLocale::c();
     const QStringList fields{
         QString::number(event.number),
-        event.date_time.toString(DATE_TIME_FORMAT),
-        event.date_time.toString(QStringLiteral("yyyy.MM.dd")),
-        event.date_time.toString(QStringLiteral("HH:mm:ss")),
+        c_locale.toString(event.date_time, DATE_TIME_FORMAT),
+        c_locale.toString(event.date_time, QStringLiteral("yyyy.MM.dd")),
+        c_locale.toString(event.date_time, QStringLiteral("HH:mm:ss")),
         QString::number(event.mzo),
         QString::number(event.pvn),
         QString::number(event.au),

@@ -2,6 +2,8 @@
 
 #include "store/statement.h"
 
+#include <QLocale>
+
 #include <string>
 
 MissingEventCodeError::MissingEventCodeError(qint64 code)
@@ -44,8 +46,10 @@ QString datetime_to_db_text(const QDateTime& date_time)
 {
     if (!date_time.isValid())
         throw std::invalid_argument("an invalid date and time cannot be stored");
+    // The C locale: the stored texts are compared as text, and a system
+    // locale with other digits (Arabic, Persian) would make them unreadable.
     const int microseconds = date_time.time().msec() * 1000;
-    return date_time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.")) +
+    return QLocale::c().toString(date_time, QStringLiteral("yyyy-MM-dd HH:mm:ss.")) +
            QStringLiteral("%1").arg(microseconds, 6, 10, QLatin1Char('0'));
 }
 

@@ -1,10 +1,13 @@
 // The event store against a real SQLite file in a fresh working directory.
+#include "core/export_format.h"
 #include "store/crud.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+#include <QProcess>
 #include <sqlite3.h>
-
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,55 @@ TEST_F(Store, DistinctCodesPairEachCodeWithItsStoredDescription)
     EXPECT_EQ(codes, (QList<QPair<qint64, QString>>{{1, "Пожар"},
                                                     {1, "Пожар (новое описание)"},
                                                     {148, "Информационное сообщение"}}));
+}
+
+// Qt takes the system locale from the environment once per process, so this
+// test runs its checks again in a child process of this program whose
+// environment names an Arabic locale (digits U+0660 to U+0669).
+TEST_F(Store, DateTimesKeepAsciiDigitsUnderAnArabicSystemLocale)
+{
+    const char* const child_mark = "MZO_TEST_ARABIC_LOCALE_CHILD";
+    if (!qEnvironmentVariableIsSet(child_mark)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(child_mark, QStringLiteral("1"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("ar_EG.UTF-8"));
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        if (output.contains("[  SKIPPED ]"))
+            GTEST_SKIP() << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    if (QLocale::system().zeroDigit() == QLatin1Char('0'))
+        GTEST_SKIP() << "the system locale is not taken from the environment here";
+    // The default locale too, restored afterwards.
+    struct DefaultLocale {
+        DefaultLocale() { QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt)); }
+        ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
+    } arabic_default;
+
+    const QDateTime moment = at(1, 10, 0, 0);
+    const QList<Event> saved = save_events_to_db(session, CODES, {decoded(7, moment, 148, 1, 2, 3, 4, 300)});
+    EXPECT_EQ(query_text(session, "SELECT date_time FROM event").toStdString(), "2023-05-01 10:00:00.000000");
+    const QList<Event> stored = get_all_events(session);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].date_time, moment);
+    EventFilter exactly_then;
+    exactly_then.date_time_range = qMakePair(moment, moment);
+    EXPECT_EQ(numbers_of(get_filtered_events(session, exactly_then)), QList<qint64>{7});
+
+    const QString line = format_export_line(saved[0]);
+    EXPECT_EQ(line, QStringLiteral("7\t2023.05.01 10:00:00\t2023.05.01\t10:00:00\t1\t2\t3\t4\t148\t300\t"
+                                   "Информационное сообщение"));
+    EXPECT_EQ(parse_export_line(line).date_time, moment);
 }
 
 }  // namespace
