@@ -3,15 +3,53 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
-void report_lost_record(const QString& path, const QString& reason)
+void report(const QString& line)
 {
-    const QByteArray text = QStringLiteral("Запись журнала %1 потеряна: %2\n").arg(path, reason).toUtf8();
+    const QByteArray text = (line + QLatin1Char('\n')).toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
+}
+
+void report_lost_record(const QString& path, const QString& reason)
+{
+    report(QStringLiteral("Запись журнала %1 потеряна: %2").arg(path, reason));
+}
+
+// The same bytes or characters that QFile uses for the name.
+std::filesystem::path fs_path(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Moves the plain file `from` to the free name `to`; returns the failure
+// text, empty on success. A bare rename: QFile::rename falls back to copying
+// the whole file, which every record would repeat while another program
+// holds the log open. Anything but a plain file under a log name (a
+// directory) is left alone.
+QString move_file(const QString& from, const QString& to)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fs_path(from), error))
+        return QStringLiteral("%1 отсутствует или не является файлом").arg(from);
+    if (std::filesystem::exists(std::filesystem::symlink_status(fs_path(to), error)))
+        return QStringLiteral("%1 уже существует").arg(to);
+    std::filesystem::rename(fs_path(from), fs_path(to), error);
+    if (error)
+        return QStringLiteral("%1 не удалось переименовать в %2: %3")
+            .arg(from, to, QString::fromLocal8Bit(error.message().c_str()));
+    return {};
 }
 
 }  // namespace
@@ -41,28 +79,49 @@ bool LogFileSink::open_for_append()
     return true;
 }
 
+QString LogFileSink::move_files_up() const
+{
+    // Backup count + 1 exists only between the moves and the deletion below,
+    // or when a roll-over was cut short: it was due for deletion anyway.
+    const QString surplus = backup_name(backup_count_ + 1);
+    if (QFileInfo::exists(surplus) && !QFile::remove(surplus))
+        return QStringLiteral("%1 не удалось удалить").arg(surplus);
+
+    std::vector<std::pair<QString, QString>> moved;
+    for (int number = backup_count_; number >= 0; --number) {
+        const QString from = number == 0 ? path_ : backup_name(number);
+        if (number > 0 && !QFileInfo::exists(from))
+            continue;
+        const QString to = backup_name(number + 1);
+        const QString failure = move_file(from, to);
+        if (!failure.isEmpty()) {
+            // Undone newest first, so that every file is back under its own name.
+            for (auto move = moved.rbegin(); move != moved.rend(); ++move)
+                move_file(move->second, move->first);
+            return failure;
+        }
+        moved.emplace_back(from, to);
+    }
+    QFile::remove(surplus);
+    return {};
+}
+
 bool LogFileSink::roll_over()
 {
     file_.close();
-    QFile::remove(backup_name(backup_count_));
-    for (int number = backup_count_ - 1; number >= 1; --number) {
-        if (QFileInfo::exists(backup_name(number))) {
-            QFile::remove(backup_name(number + 1));
-            QFile::rename(backup_name(number), backup_name(number + 1));
-        }
-    }
-    QFile::remove(backup_name(1));
-    const bool renamed = QFile::rename(path_, backup_name(1));
-    const bool opened = open_for_append();
-    if (!renamed) {
-        // Most likely the file is locked by another program: keep writing to
-        // it later, but this record is lost.
-        report_lost_record(path_, QStringLiteral("файл не удалось переименовать в %1").arg(backup_name(1)));
-        return false;
-    }
-    if (!opened) {
+    const QString failure = move_files_up();
+    // After a failure this reopens the current file: the records go on there.
+    if (!open_for_append()) {
         report_lost_record(path_, file_.errorString());
         return false;
+    }
+    if (failure.isEmpty()) {
+        roll_over_failure_reported_ = false;
+    } else if (!roll_over_failure_reported_) {
+        // Every later record tries again; one report is enough.
+        report(QStringLiteral("Файл журнала %1 не удалось сменить (%2); записи продолжают писаться в него")
+                   .arg(path_, failure));
+        roll_over_failure_reported_ = true;
     }
     return true;
 }

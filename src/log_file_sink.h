@@ -26,9 +26,15 @@ protected:
 
 private:
     QString backup_name(int number) const;
-    // Closes the file, shifts the backups and opens a new empty file.
-    // Returns false (after reporting) when the file could not be reopened.
+    // Closes the file, moves the files up and opens a new empty file. When a
+    // move fails, every file stays where it was and the current file is
+    // reopened; the failure is reported once until a roll-over succeeds.
+    // Returns false (after reporting) only when no file could be opened.
     bool roll_over();
+    // Every file moves up one number ("mzo.log" becomes backup 1), then the
+    // backup pushed past the count is deleted. Returns the failure text, empty
+    // on success.
+    QString move_files_up() const;
     bool open_for_append();
 
     QString path_;
@@ -36,4 +42,5 @@ private:
     int backup_count_;
     QFile file_;
     long long size_ = 0;
+    bool roll_over_failure_reported_ = false;
 };

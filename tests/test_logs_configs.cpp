@@ -6,14 +6,23 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -50,6 +59,8 @@ long long record_size(const QString& level, const QString& message)
 
 class LogTest : public ::testing::Test {
 protected:
+    void roll_over_past(const std::function<void()>& block, const std::function<void()>& unblock);
+
     QString log_dir() const { return dir_.filePath(QStringLiteral("logs")); }
     QString log_file(const QString& suffix = QString()) const
     {
@@ -211,27 +222,109 @@ TEST_F(LogTest, UnwritableRecordIsLostAndReportedWithoutThrowing)
 }
 #endif
 
-TEST_F(LogTest, FailedRollOverLosesOnlyThatRecord)
+// Runs the log into roll-overs that `block` makes fail, then into one after
+// `unblock`. Each file holds two records; backups 1 to 5 exist beforehand.
+void LogTest::roll_over_past(const std::function<void()>& block, const std::function<void()>& unblock)
 {
-    const QString message = QStringLiteral("запись");
-    config_logs(log_dir(), 3 * record_size(QStringLiteral("INFO"), message));
-    log_info(message);
-    log_info(message);
-    // Backups that cannot be moved or deleted (non-empty directories stand
-    // in for files locked by another program) make the roll-over fail.
-    for (int n = 1; n <= LOG_BACKUP_COUNT; ++n)
-        ASSERT_TRUE(QDir().mkpath(log_file(QStringLiteral(".%1/inner").arg(n))));
+    const auto message = [](int n) { return QStringLiteral("запись %1").arg(n); };
+    const auto backup_text = [](int n) { return QStringLiteral("резервная копия %1\n").arg(n).toUtf8(); };
+    const QString report = QStringLiteral("не удалось сменить");
+    const auto reports = [&] { return QString::fromUtf8(error_stream_.text()).count(report); };
+    ASSERT_TRUE(QDir().mkdir(log_dir()));
+    for (int n = 1; n <= LOG_BACKUP_COUNT; ++n) {
+        QFile backup(log_file(QStringLiteral(".%1").arg(n)));
+        ASSERT_TRUE(backup.open(QIODevice::WriteOnly) && backup.write(backup_text(n)) > 0);
+    }
+    config_logs(log_dir(), 3 * record_size(QStringLiteral("INFO"), message(0)));
+    log_info(message(1));
+    log_info(message(2));
 
-    log_info(QStringLiteral("потеряна"));
-    EXPECT_TRUE(error_stream_.text().contains(log_file().toUtf8()));
-
+    block();
+    QList<int> backups_in_place;
     for (int n = 1; n <= LOG_BACKUP_COUNT; ++n)
-        QDir(log_file(QStringLiteral(".%1").arg(n))).removeRecursively();
-    log_info(QStringLiteral("после сбоя"));
-    const QStringList lines = record_lines(read_bytes(log_file()));
+        if (QFileInfo(log_file(QStringLiteral(".%1").arg(n))).isFile())
+            backups_in_place << n;
+    for (int n = 3; n <= 5; ++n)  // each would roll the file over
+        log_info(message(n));
+
+    // Every record went on into the current file, every file is where it
+    // was, and the failure was reported once, not once per record.
+    QStringList lines = record_lines(read_bytes(log_file()));
+    ASSERT_EQ(lines.size(), 5);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_TRUE(lines[n - 1].endsWith(message(n) + '"')) << lines[n - 1].toStdString();
+    for (int n : backups_in_place)
+        EXPECT_EQ(read_bytes(log_file(QStringLiteral(".%1").arg(n))), backup_text(n)) << n;
+    EXPECT_FALSE(QFileInfo::exists(log_file(QStringLiteral(".%1").arg(LOG_BACKUP_COUNT + 1))));
+    EXPECT_EQ(reports(), 1) << error_stream_.text().toStdString();
+
+    // The next roll-over works: each backup one number up, the oldest gone.
+    unblock();
+    log_info(message(6));
+    lines = record_lines(read_bytes(log_file()));
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("после сбоя\"")));
-    EXPECT_EQ(record_lines(read_bytes(log_file(".1"))).size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(message(6) + '"'));
+    EXPECT_EQ(record_lines(read_bytes(log_file(QStringLiteral(".1")))).size(), 5);
+    for (int n = 1; n < LOG_BACKUP_COUNT; ++n) {
+        const QString moved_to = log_file(QStringLiteral(".%1").arg(n + 1));
+        if (backups_in_place.contains(n))
+            EXPECT_EQ(read_bytes(moved_to), backup_text(n)) << n;
+        else
+            EXPECT_FALSE(QFileInfo::exists(moved_to)) << n;
+    }
+    const QStringList files = QDir(log_dir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_LE(files.size(), 1 + LOG_BACKUP_COUNT) << files.join(' ').toStdString();
+    EXPECT_EQ(reports(), 1);
 }
+
+TEST_F(LogTest, RollOverBlockedByABackupLosesNoFile)
+{
+    // A directory under a backup name stands in for a backup that cannot be
+    // moved (held open by another program on Windows); file permissions
+    // cannot do it, since the tests may run as root. The first moves succeed
+    // and are undone.
+    const QString backup_1 = log_file(QStringLiteral(".1"));
+    roll_over_past(
+        [&] {
+            QFile::remove(backup_1);
+            EXPECT_TRUE(QDir().mkpath(backup_1 + QStringLiteral("/inner")));
+        },
+        [&] { QDir(backup_1).removeRecursively(); });
+}
+
+#ifdef Q_OS_LINUX
+// Sets or clears the append-only attribute: such a file can be written but
+// not renamed, also by root.
+bool set_append_only(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(LogTest, RollOverOfAnAppendOnlyLogFileLosesNoFile)
+{
+    // The attribute needs a file system that has it and the capability to set it.
+    QFile probe(dir_.filePath(QStringLiteral("probe")));
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.close();
+    if (!set_append_only(probe.fileName(), true))
+        GTEST_SKIP() << "append-only files are not available here";
+    set_append_only(probe.fileName(), false);
+
+    struct Unblock {
+        ~Unblock() { set_append_only(path, false); }
+        QString path;
+    } unblock_at_end{log_file()};
+    roll_over_past([&] { EXPECT_TRUE(set_append_only(log_file(), true)); },
+                   [&] { set_append_only(log_file(), false); });
+}
+#endif
 
 }  // namespace
