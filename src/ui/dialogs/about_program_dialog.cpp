@@ -53,4 +53,8 @@ AboutProgramDialog::AboutProgramDialog()
     auto layout = new QVBoxLayout(this);
     for (QLabel* line : {label_picture, label_description, label_version, label_site, label_support, label_phone})
         layout->addWidget(line);
+    // The dialog's size is fixed: a line too long for it (a large font, a
+    // long address) goes on to a further line rather than being cut off.
+    for (QLabel* line : {label_description, label_site, label_support, label_phone})
+        line->setWordWrap(true);
 }

@@ -16,6 +16,8 @@ DownloadingMessageDialog::DownloadingMessageDialog(const QString& message) : tex
 
     label_progress = new QLabel(text);
     label_progress->setObjectName(QStringLiteral("label_progress"));
+    // The dialog's size is fixed: a long notice goes on to a second line.
+    label_progress->setWordWrap(true);
 
     auto layout = new QVBoxLayout(this);
     layout->addWidget(label_progress);

@@ -1,11 +1,13 @@
 #pragma once
-// Stand-ins for the main window's side of the dialogs' interfaces: they
-// record what the dialogs ask for.
+// Stand-ins for what the dialogs call out to: the main window's side of
+// their interfaces and the system's web browser. They record the calls.
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
 #include <QList>
+#include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -36,4 +38,14 @@ public:
 
     QStringList steps;
     std::function<void()> on_cancelling;
+};
+
+// Receives the addresses that would go to the system's web browser
+// (QDesktopServices::setUrlHandler calls `open`).
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
 };

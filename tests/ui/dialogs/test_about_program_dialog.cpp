@@ -1,6 +1,7 @@
 // The About dialog: its six lines, their alignment, the picture, and the
 // link that goes to the system's web browser.
 #include "dialog_fixture.h"
+#include "fakes.h"
 
 #include "ui/dialogs/about_program_dialog.h"
 #include "ui/dialogs/about_settings.h"
@@ -36,15 +37,6 @@ QString link_text(const QString& html)
                 text += it.fragment().text();
     return text.replace(QChar(0x00A0), QLatin1Char(' '));
 }
-
-// Receives the addresses that would go to the system's web browser.
-class BrowserStandIn : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 TEST_F(AboutProgramDialogTest, SixLinesWithTheirAlignment)
 {
@@ -101,5 +93,3 @@ TEST_F(AboutProgramDialogTest, WithoutThePictureTheFirstLineIsEmpty)
 }
 
 }  // namespace
-
-#include "test_about_program_dialog.moc"
