@@ -1,0 +1,84 @@
+#include "core/adresses.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+IncorrectAdressTextException::IncorrectAdressTextException(QString piece_text)
+    : MZOReadingError(QStringLiteral("«%1» не является адресом МЗО-И. ").arg(piece_text) + ADRESSES_HINT),
+      piece(std::move(piece_text))
+{
+}
+
+namespace {
+
+bool is_decimal_digits(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+           });
+}
+
+// A whole number as the user may write it: digits with an optional leading
+// "+". Nothing when the text is no such number or too large for an int.
+std::optional<int> whole_number(const QString& text)
+{
+    const QString digits = text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    if (!is_decimal_digits(digits))
+        return std::nullopt;
+    bool ok = false;
+    const int value = QLocale::c().toInt(digits, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+void append_range(QList<int>& adresses, int low, int high)
+{
+    const int last_listed = std::min(high, MAX_MZO_ADRESS + 1);
+    for (int adress = low; adress <= last_listed; ++adress)
+        adresses.append(adress);
+    if (high > last_listed)
+        adresses.append(high);
+}
+
+}  // namespace
+
+QList<int> parse_adresses(const QString& text)
+{
+    QList<int> adresses;
+    for (const QString& typed_piece : text.split(QLatin1Char(' '))) {
+        QString piece = typed_piece;
+        piece.remove(QLatin1Char(','));
+        if (is_decimal_digits(piece)) {
+            const std::optional<int> adress = whole_number(piece);
+            if (!adress)
+                throw IncorrectAdressTextException(typed_piece);
+            adresses.append(*adress);
+            continue;
+        }
+        QList<int> numbers;
+        for (const QString& part : piece.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+            const std::optional<int> number = whole_number(part);
+            if (!number)
+                throw IncorrectAdressTextException(typed_piece);
+            numbers.append(*number);
+        }
+        if (!numbers.isEmpty()) {
+            const auto [low, high] = std::minmax_element(numbers.cbegin(), numbers.cend());
+            append_range(adresses, *low, *high);
+        }
+    }
+    std::sort(adresses.begin(), adresses.end());
+    adresses.erase(std::unique(adresses.begin(), adresses.end()), adresses.end());
+    return adresses;
+}
+
+bool adresses_in_range(const QList<int>& adresses)
+{
+    return std::all_of(adresses.cbegin(), adresses.cend(), [](int adress) {
+        return adress >= MIN_MZO_ADRESS && adress <= MAX_MZO_ADRESS;
+    });
+}

@@ -1,0 +1,37 @@
+#include "ui/dialogs/downloading_message_dialog.h"
+
+#include "ui/dialogs/window_logo.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+DownloadingMessageDialog::DownloadingMessageDialog(const QString& message) : text(message)
+{
+    setModal(true);
+    setWindowTitle(QStringLiteral("Загрузка"));
+    set_window_logo(*this);
+    setWindowFlags(Qt::WindowTitleHint);
+    setFixedSize(260, 100);
+
+    label_progress = new QLabel(text);
+    label_progress->setObjectName(QStringLiteral("label_progress"));
+    // The dialog's size is fixed: a long notice goes on to a second line.
+    label_progress->setWordWrap(true);
+
+    auto layout = new QVBoxLayout(this);
+    layout->addWidget(label_progress);
+}
+
+void DownloadingMessageDialog::keyPressEvent(QKeyEvent*)
+{
+}
+
+void DownloadingMessageDialog::closeEvent(QCloseEvent* event)
+{
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

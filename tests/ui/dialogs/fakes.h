@@ -1,0 +1,51 @@
+#pragma once
+// Stand-ins for what the dialogs call out to: the main window's side of
+// their interfaces and the system's web browser. They record the calls.
+#include "ui/dialogs/reading_progress_dialog.h"
+#include "ui/dialogs/select_mzo_adress_dialog.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class RecordingStarter : public ReadingRunStarter {
+public:
+    void start_reading_all_mzo(const QList<int>& adresses) override
+    {
+        calls << adresses;
+        if (on_start)
+            on_start();
+    }
+
+    QList<QList<int>> calls;
+    std::function<void()> on_start;
+};
+
+class RecordingProgressParent : public ReadingProgressParent {
+public:
+    void cancel_current_reading_worker() override { steps << QStringLiteral("worker"); }
+    void set_mzo_reading_canceled() override { steps << QStringLiteral("run"); }
+    void exec_cancelling_reading_process_dialog() override
+    {
+        steps << QStringLiteral("cancelling");
+        if (on_cancelling)
+            on_cancelling();
+    }
+    void close_reading_progress_modal_dialog() override { steps << QStringLiteral("close"); }
+
+    QStringList steps;
+    std::function<void()> on_cancelling;
+};
+
+// Receives the addresses that would go to the system's web browser
+// (QDesktopServices::setUrlHandler calls `open`).
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
