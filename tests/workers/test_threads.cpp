@@ -741,7 +741,7 @@ TEST_F(WorkerTest, PortIsFreeWhenTheEndIsAnnounced)
          {"mzo_reading_result", "exit_thread_after_finish"}},
         {"reading, no link",
          true,
-         [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.silent = true; }); },
+         [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.exception_code = 4; }); },
          {"mzo_reading_result", "reading_error"}},
         {"reading, failure",
          true,
@@ -751,7 +751,7 @@ TEST_F(WorkerTest, PortIsFreeWhenTheEndIsAnnounced)
          {"cancel_all_mzo_reading", "mzo_reading_result", "reading_error"}},
         {"monitoring, failure",
          false,
-         [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.silent = true; }); },
+         [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.exception_code = 4; }); },
          {"update_total_events_count", "show_downloading_dialog", "set_sorting_enable", "reading_error"}},
     };
     for (const auto& c : cases) {
