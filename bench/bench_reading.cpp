@@ -29,7 +29,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +70,26 @@ CpuTime thread_cpu_time()
     return {double(now.tv_sec) + double(now.tv_nsec) / 1e9, 0};
 #endif
 }
+
+// The reading worker with the processor time of its own thread measured
+// around run; `cpu` is written in the worker's thread before it ends.
+class TimedReadingWorker : public ReadingMZOWorker {
+public:
+    TimedReadingWorker(CpuTime& cpu, const QString& port, int adress, std::shared_ptr<const CodesDictionary> codes,
+                       WorkerTiming timing)
+        : ReadingMZOWorker(port, adress, std::move(codes), std::move(timing)), cpu_(cpu)
+    {
+    }
+    void run() override
+    {
+        const CpuTime start = thread_cpu_time();
+        ReadingMZOWorker::run();
+        cpu_ = thread_cpu_time() - start;
+    }
+
+private:
+    CpuTime& cpu_;
+};
 
 // Every code the simulated log can carry, with a description of typical length.
 std::shared_ptr<const CodesDictionary> bench_codes()
@@ -116,9 +135,10 @@ int main(int argc, char** argv)
     simulator.add_unit(UNIT, generate_log(events, 2024));
     simulator.start();
 
-    auto* worker = new ReadingMZOWorker(simulator.port_name(), UNIT, bench_codes(), timing);
-    QThread thread;
-    worker->moveToThread(&thread);
+    CpuTime worker_cpu;
+    auto owned_worker =
+        std::make_unique<TimedReadingWorker>(worker_cpu, simulator.port_name(), UNIT, bench_codes(), timing);
+    TimedReadingWorker* worker = owned_worker.get();
 
     // The rows and counters go to this thread as they go to the window.
     QObject receiver;
@@ -126,34 +146,25 @@ int main(int argc, char** argv)
     QString status;
     QString error;
     QObject::connect(worker, &ReadingMZOWorker::new_table_row, &receiver, [&rows](const Event&) { ++rows; });
-    QObject::connect(worker, &MonitoringWorker::data_rec_trans, &receiver, [](int, int) {});
-    QObject::connect(worker, &MonitoringWorker::tx_rx, &receiver, [](const QString&) {});
+    QObject::connect(worker, &ReadingMZOWorker::data_rec_trans, &receiver, [](int, int) {});
+    QObject::connect(worker, &ReadingMZOWorker::tx_rx, &receiver, [](const QString&) {});
     QObject::connect(worker, &ReadingMZOWorker::progressbar_update, &receiver, [](bool) {});
     QObject::connect(worker, &ReadingMZOWorker::mzo_reading_result, &receiver,
                      [&status](int, const QString& text) { status = text; });
-    QObject::connect(worker, &MonitoringWorker::reading_error, &receiver,
+    QObject::connect(worker, &ReadingMZOWorker::reading_error, &receiver,
                      [&error](const QString& text) { error = text; });
-
-    CpuTime worker_cpu_start;
-    CpuTime worker_cpu;
-    QObject::connect(&thread, &QThread::started, worker, [&] { worker_cpu_start = thread_cpu_time(); });
-    QObject::connect(&thread, &QThread::started, worker, &ReadingMZOWorker::run);
-    QObject::connect(&thread, &QThread::started, worker, [&] {
-        worker_cpu = thread_cpu_time() - worker_cpu_start;
-        thread.quit();
-    });
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    WorkerThread owner(std::move(owned_worker));
+    // Every queued row has arrived by then: the release is queued after them.
+    QObject::connect(&owner, &WorkerThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QElapsedTimer wall;
     const CpuTime process_cpu_start = cpu_time(RUSAGE_SELF);
     wall.start();
-    thread.start();
+    owner.start();
     app.exec();
     const double wall_seconds = double(wall.nsecsElapsed()) / 1e9;
     const CpuTime process_cpu = cpu_time(RUSAGE_SELF) - process_cpu_start;
-    thread.wait();
     QCoreApplication::sendPostedEvents();
-    delete worker;
 
     Session session = get_session(timing.db_path);
     const qint64 stored = count_events(session);

@@ -60,6 +60,49 @@ QString windows_error_text(DWORD error_code)
     throw ModbusError(text.toStdString());
 }
 
+// What a failed request left behind, taken before anything else can change it.
+struct RequestFailure {
+    int error_number = 0;
+#ifdef Q_OS_WIN
+    DWORD windows_error = 0;
+#endif
+};
+
+void reset_request_failure()
+{
+    errno = 0;
+#ifdef Q_OS_WIN
+    SetLastError(0);
+#endif
+}
+
+RequestFailure last_request_failure()
+{
+    RequestFailure failure;
+    failure.error_number = errno;
+#ifdef Q_OS_WIN
+    failure.windows_error = GetLastError();
+#endif
+    return failure;
+}
+
+// libmodbus reports a reply timeout as ETIMEDOUT and everything it finds wrong
+// in a reply (an exception code, a bad CRC, a wrong length or unit) as a code
+// from MODBUS_ENOBASE on. Any other error number means the line itself failed.
+[[noreturn]] void throw_request_error(const RequestFailure& failure)
+{
+    const int error_number = failure.error_number;
+#ifdef Q_OS_WIN
+    // libmodbus leaves errno alone when Windows fails to write the port.
+    if (error_number == 0 && failure.windows_error != 0)
+        throw_modbus_error(windows_error_text(failure.windows_error));
+#endif
+    const QString text = libmodbus_error_text(error_number);
+    if (error_number == ETIMEDOUT || error_number >= MODBUS_ENOBASE)
+        throw ModbusReplyError(text.toStdString());
+    throw_modbus_error(text);
+}
+
 }  // namespace
 
 struct ModbusClient::Impl {
@@ -141,11 +184,12 @@ QVector<quint16> ModbusClient::read_holding_registers(int address, int count, in
     if (modbus_set_slave(ctx, unit_id) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
     QVector<quint16> values(count);
+    reset_request_failure();
     const int read = modbus_read_registers(ctx, address, count, values.data());
     if (read == -1) {
-        const int error_number = errno;
+        const RequestFailure failure = last_request_failure();
         modbus_flush(ctx);  // a late or partial reply must not answer the next request
-        throw_modbus_error(libmodbus_error_text(error_number));
+        throw_request_error(failure);
     }
     values.resize(read);
     return values;
@@ -158,10 +202,11 @@ void ModbusClient::write_registers(int address, const QVector<quint16>& values, 
     modbus_t* ctx = impl_->open_context();
     if (modbus_set_slave(ctx, unit_id) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
+    reset_request_failure();
     if (modbus_write_registers(ctx, address, values.size(), values.constData()) == -1) {
-        const int error_number = errno;
+        const RequestFailure failure = last_request_failure();
         modbus_flush(ctx);
-        throw_modbus_error(libmodbus_error_text(error_number));
+        throw_request_error(failure);
     }
 }
 

@@ -14,9 +14,20 @@ inline constexpr int MODBUS_STOP_BITS = 2;
 inline constexpr int MODBUS_REPLY_TIMEOUT_MS = 1000;
 
 // A failed request or open; what() carries libmodbus' (or the system's) text.
+// A failure of this type itself is a transfer failure: the port could not be
+// opened, written or read.
 class ModbusError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The request went out but no valid answer came back: the reply timeout ran
+// out, the unit answered with an exception, or the reply was malformed (bad
+// CRC, wrong length or unit). For a command whose reply is not relied on the
+// caller may go on; for a read it is a failed request like any other.
+class ModbusReplyError : public ModbusError {
+public:
+    using ModbusError::ModbusError;
 };
 
 class ModbusClient {
@@ -28,10 +39,13 @@ public:
     ModbusClient& operator=(const ModbusClient&) = delete;
 
     void open();
-    // Function 3. Returns exactly the registers the reply carried. A count
-    // outside 1..125 is std::invalid_argument; a failed request ModbusError.
+    // Function 3. Returns exactly `count` registers: libmodbus refuses a reply
+    // that carries fewer (or more) registers than asked, so a short reply is a
+    // failed request (ModbusReplyError), never a partial result. A count
+    // outside 1..125 is std::invalid_argument.
     QVector<quint16> read_holding_registers(int address, int count, int unit_id);
-    // Function 16 (1..123 values). The reply is not examined beyond libmodbus' own checks.
+    // Function 16 (1..123 values). A missing, exception or malformed reply is
+    // ModbusReplyError; a failure to send is ModbusError.
     void write_registers(int address, const QVector<quint16>& values, int unit_id);
     // Releases the port; safe to repeat.
     void close();

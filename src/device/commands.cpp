@@ -4,7 +4,6 @@
 #include "device/decoding.h"
 
 #include <stdexcept>
-#include <thread>
 
 void initialize_log_reading(ModbusClient& client, int adress)
 {
@@ -40,6 +39,8 @@ QVector<quint16> get_data_packet(qint64 unread_entries, ModbusClient& client, in
 void check_device_is_mzo(LinkTrafficObserver& worker, ModbusClient& client, int adress)
 {
     for (int attempt = 1; attempt <= CONNECTION_ATTEMPTS_COUNT; ++attempt) {
+        if (worker.is_stopped())
+            throw StopRequested();
         worker.announce_tx_rx(QStringLiteral("Tx"));
         QVector<quint16> reply;
         try {
@@ -53,7 +54,7 @@ void check_device_is_mzo(LinkTrafficObserver& worker, ModbusClient& client, int 
             continue;  // a unit of another type answered: ask again at once
         }
         if (attempt < CONNECTION_ATTEMPTS_COUNT)
-            std::this_thread::sleep_for(worker.attempt_pause());
+            worker.pause_after_failed_attempt();
     }
     // Every attempt failed or named another unit type.
     throw DeviceIsNotMZOException(MZO_READING_ERROR_MSG);

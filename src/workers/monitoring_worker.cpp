@@ -1,189 +1,31 @@
-// MonitoringWorker: the shared attempt loops and the monitoring of unit 1.
-#include "workers/threads.h"
+// MonitoringWorker: the poll loop and the bursts of monitoring unit 1.
+#include "workers/monitoring_worker.h"
 
-#include "store/crud.h"
-#include "core/exceptions.h"
 #include "logs_configs.h"
-#include "device/decoding.h"
-#include "workers/packet_store.h"
-#include "device/ports.h"
-
-#include <QThread>
-
-#include <algorithm>
-
-namespace {
-
-const QString PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки: \n ");
-const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
-    "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
-const QString PACKET_PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки:\n ");
-const QString PACKET_UNIT_FAILURE_LOG = QStringLiteral("Ошибка чтения, МЗО-И не отвечает. Код ошибки:\n ");
-
-const QString EMPTY_COUNT_REPLY = QStringLiteral("ответ на запрос количества событий не содержит значения");
-
-}  // namespace
+#include "workers/worker_errors.h"
 
 MonitoringWorker::MonitoringWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
                                    WorkerTiming timing, QObject* parent)
-    : QObject(parent),
-      port(port_name),
-      codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
-      timing_(std::move(timing))
+    : DeviceWorker(port_name, std::move(codes), std::move(timing), parent)
 {
-    register_worker_types();
-}
-
-MonitoringWorker::~MonitoringWorker() = default;
-
-void MonitoringWorker::announce_tx_rx(const QString& tx_rx_text)
-{
-    emit tx_rx(tx_rx_text);
-}
-
-std::chrono::milliseconds MonitoringWorker::attempt_pause() const
-{
-    return timing_.attempt_pause;
-}
-
-void MonitoringWorker::pause(std::chrono::milliseconds duration) const
-{
-    // Blocks only this worker's thread; an idle worker uses no processor time.
-    if (duration.count() > 0)
-        QThread::msleep(static_cast<unsigned long>(duration.count()));
-}
-
-void MonitoringWorker::with_attempts(const std::function<void()>& announce,
-                                     const std::function<void()>& step,
-                                     const std::function<void(const std::exception_ptr&)>& give_up)
-{
-    for (int attempt = 1;; ++attempt) {
-        announce();
-        std::exception_ptr failure;
-        try {
-            step();
-            return;
-        } catch (...) {
-            // Every failure of a step counts as a failed attempt, whatever its kind.
-            failure = std::current_exception();
-        }
-        if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
-            give_up(failure);
-            std::rethrow_exception(failure);  // give_up must throw; never swallow the failure
-        }
-        pause(timing_.attempt_pause);
-    }
-}
-
-bool MonitoringWorker::port_is_listed_plainly() const
-{
-    return get_ports().contains(port, Qt::CaseSensitive);
-}
-
-void MonitoringWorker::give_up_classified(ModbusClient& client, const std::exception_ptr& failure,
-                                          const QString& port_failure_log, const QString& unit_failure_log)
-{
-    // The worker ends on this failure anyway; releasing the port first keeps
-    // a master that holds the port exclusively from making its own port look
-    // busy in the classification.
-    client.close();
-    if (port_is_listed_plainly()) {
-        log_error(unit_failure_log + failure_text(failure));
-        throw MZOReadingError(MZO_READING_ERROR_MSG);
-    }
-    log_error(port_failure_log + failure_text(failure));
-    throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
-}
-
-std::unique_ptr<ModbusClient> MonitoringWorker::get_connection()
-{
-    std::unique_ptr<ModbusClient> client;
-    with_attempts(
-        [this] { emit tx_rx(TX); },
-        [this, &client] {
-            // A client from a failed attempt is destroyed here, which closes it.
-            auto fresh = get_client(port);
-            fresh->open();
-            client = std::move(fresh);
-        },
-        [](const std::exception_ptr& failure) {
-            log_error(PORT_FAILURE_LOG + failure_text(failure));
-            throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
-        });
-    return client;
-}
-
-QVector<quint16> MonitoringWorker::checked_count_reply(QVector<quint16> reply)
-{
-    if (reply.isEmpty())
-        throw ModbusError(EMPTY_COUNT_REPLY.toStdString());
-    return reply;
-}
-
-QVector<quint16> MonitoringWorker::get_unread_entries(ModbusClient& client, int adress)
-{
-    QVector<quint16> reply;
-    with_attempts(
-        [this] { emit tx_rx(TX); },
-        [&] { reply = checked_count_reply(get_count_of_log_entries(client, adress)); },
-        [this, &client](const std::exception_ptr& failure) {
-            give_up_classified(client, failure, PORT_FAILURE_LOG, COUNT_UNIT_FAILURE_LOG);
-        });
-    return reply;
-}
-
-QVector<quint16> MonitoringWorker::get_packet(const QVector<quint16>& unread_entries, ModbusClient& client,
-                                              int adress)
-{
-    const qint64 unread = unread_entries.value(0);
-    const int requested = static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET));
-    QVector<quint16> packet;
-    with_attempts(
-        [this, requested] { emit data_rec_trans(requested, 0); },
-        [&] { packet = get_data_packet(unread, client, adress); },
-        [this, &client](const std::exception_ptr& failure) {
-            give_up_classified(client, failure, PACKET_PORT_FAILURE_LOG, PACKET_UNIT_FAILURE_LOG);
-        });
-    return packet;
-}
-
-void MonitoringWorker::open_session()
-{
-    session_.emplace(get_session(timing_.db_path));
-}
-
-void MonitoringWorker::close_session()
-{
-    session_.reset();
-}
-
-QList<Event> MonitoringWorker::store_packet(const QVector<quint16>& packet)
-{
-    if (!session_)
-        open_session();
-    return get_events_from_data_packet(packet, *session_, *codes_).second;
 }
 
 void MonitoringWorker::start_reading(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
 {
     log_info(QStringLiteral("Начало чтения непрочитанных событий."));
     emit set_sorting_enable(false);
-    QVector<quint16> count_reply = unread_entries;
-    qint64 unread = count_reply.value(0);
-    if (unread > DOWNLOADING_DIALOG_THRESHOLD)
+    if (unread_entries.value(0) > DOWNLOADING_DIALOG_THRESHOLD)
         emit show_downloading_dialog(true);
 
-    while (unread > 0 && !is_canceled) {
-        emit tx_rx(TX);
-        const QVector<quint16> packet = get_packet(count_reply, client, adress);
-        const QList<Event> events = store_packet(packet);
-        emit tx_rx(RX);
-        emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET)));
-        // This count request also tells the unit that the packet arrived.
-        count_reply = MonitoringWorker::get_unread_entries(client, adress);
-        unread = count_reply.value(0);
-        for (const Event& event : events)
-            emit new_table_row(event);
+    try {
+        QVector<quint16> count_reply = unread_entries;
+        while (count_reply.value(0) > 0 && !is_canceled)
+            count_reply = read_packet(count_reply, client, adress);
+    } catch (...) {
+        // Stopped by the user: the burst ends as it does after its last
+        // packet, so the waiting dialog closes and the counters update.
+        if (!is_stopped_by_user())
+            throw;
     }
 
     emit event_code_filter_update(true);
@@ -196,27 +38,32 @@ void MonitoringWorker::run()
 {
     log_info(QStringLiteral("Мониторинг запущен"));
     std::unique_ptr<ModbusClient> client;
+    std::exception_ptr failure;
     try {
         open_session();
-        client = get_connection();
+        if (!is_canceled)
+            client = get_connection();
         while (!is_canceled) {
-            const QVector<quint16> count_reply = MonitoringWorker::get_unread_entries(*client, MONITORING_ADRESS);
+            const QVector<quint16> count_reply = get_unread_entries(*client, MONITORING_ADRESS);
             if (count_reply.value(0) > 0)
                 start_reading(count_reply, *client, MONITORING_ADRESS);
             else
                 pause(timing_.quiet_poll_pause);
         }
-        client->close();
     } catch (...) {
-        const QString message = worker_error_message(std::current_exception());
-        is_canceled = true;
-        if (client)
-            client->close();
-        emit update_total_events_count(true);
-        emit show_downloading_dialog(false);
-        emit set_sorting_enable(true);
-        emit reading_error(message);
+        failure = std::current_exception();
     }
+    // The port is free before anything announces the end.
     client.reset();
     close_session();
+    // A stop by the user ends monitoring quietly, whatever it interrupted.
+    if (!failure || is_stopped_by_user())
+        return;
+
+    const QString message = worker_error_message(failure);
+    cancel_on_failure();
+    emit update_total_events_count(true);
+    emit show_downloading_dialog(false);
+    emit set_sorting_enable(true);
+    emit reading_error(message);
 }

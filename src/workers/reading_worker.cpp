@@ -1,20 +1,21 @@
 // ReadingMZOWorker: reads the whole log of one unit.
-#include "workers/threads.h"
+#include "workers/reading_worker.h"
 
 #include "core/exceptions.h"
 #include "logs_configs.h"
-
-#include <algorithm>
+#include "workers/worker_errors.h"
 
 namespace {
 
 const QString INITIALIZE_FAILURE_LOG = QStringLiteral(
     "Ошибка при попытке инициализировать чтение, МЗО-И не отвечает. Код ошибки:\n ");
+const QString INITIALIZE_REPLY_WARNING = QStringLiteral(
+    "МЗО-И не подтвердил команду инициализации чтения журнала, чтение продолжается. Код ошибки:\n ");
 const QString COUNT_FAILURE_LOG = QStringLiteral(
     "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает. Код ошибки:\n ");
 
-// The unit never answered as a МЗО unit or refused the initialise command:
-// the run goes on with the next address.
+// The unit never answered as a МЗО unit or the initialise command could not
+// be sent: the run goes on with the next address.
 bool is_no_link_failure(const std::exception_ptr& failure)
 {
     try {
@@ -33,7 +34,7 @@ bool is_no_link_failure(const std::exception_ptr& failure)
 ReadingMZOWorker::ReadingMZOWorker(const QString& port_name, int unit_adress,
                                    std::shared_ptr<const CodesDictionary> codes, WorkerTiming timing,
                                    QObject* parent)
-    : MonitoringWorker(port_name, std::move(codes), std::move(timing), parent), adress(unit_adress)
+    : DeviceWorker(port_name, std::move(codes), std::move(timing), parent), adress(unit_adress)
 {
 }
 
@@ -41,7 +42,14 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
 {
     with_attempts(
         [this] { emit tx_rx(TX); },
-        [&] { initialize_log_reading(client, unit_adress); },
+        [&] {
+            try {
+                initialize_log_reading(client, unit_adress);
+            } catch (const ModbusReplyError& error) {
+                // The command went out; some units do not acknowledge it.
+                log_warning(INITIALIZE_REPLY_WARNING + QString::fromUtf8(error.what()));
+            }
+        },
         [](const std::exception_ptr& failure) {
             log_error(INITIALIZE_FAILURE_LOG + failure_text(failure));
             throw InitializeReadingException(MZO_READING_ERROR_MSG);
@@ -63,6 +71,11 @@ QVector<quint16> ReadingMZOWorker::get_unread_entries(ModbusClient& client, int 
     return reply;
 }
 
+void ReadingMZOWorker::packet_stored()
+{
+    emit progressbar_update(true);
+}
+
 void ReadingMZOWorker::read_whole_log(std::unique_ptr<ModbusClient>& client)
 {
     log_info(QStringLiteral("Старт чтения всего журнала МЗО-И"));
@@ -73,39 +86,39 @@ void ReadingMZOWorker::read_whole_log(std::unique_ptr<ModbusClient>& client)
         return;  // cancelled before the count: straight to the ending
     client = get_connection();
     if (is_canceled)
-        return;  // cancelled before the count: straight to the ending
+        return;
     check_device_is_mzo(*this, *client, adress);
     if (is_canceled)
-        return;  // cancelled before the count: straight to the ending
+        return;
     initialize_reading(*client, adress);
     if (is_canceled)
-        return;  // cancelled before the count: straight to the ending
+        return;
     QVector<quint16> count_reply = get_unread_entries(*client, adress);
-    qint64 unread = count_reply.value(0);
+    const qint64 total = count_reply.value(0);
 
-    emit total_events_count(static_cast<int>(unread));
-    log_info(QStringLiteral("Всего событий в журнале: %1").arg(unread));
+    emit total_events_count(static_cast<int>(total));
+    log_info(QStringLiteral("Всего событий в журнале: %1").arg(total));
 
-    while (unread > 0 && !is_canceled) {
-        emit tx_rx(TX);
-        const QVector<quint16> packet = get_packet(count_reply, *client, adress);
-        const QList<Event> events = store_packet(packet);
-        emit tx_rx(RX);
-        emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET)));
-        emit progressbar_update(true);
-        // This count request also tells the unit that the packet arrived.
-        count_reply = get_unread_entries(*client, adress);
-        unread = count_reply.value(0);
-        for (const Event& event : events)
-            emit new_table_row(event);
-    }
+    while (count_reply.value(0) > 0 && !is_canceled)
+        count_reply = read_packet(count_reply, *client, adress);
 }
 
 void ReadingMZOWorker::run()
 {
     std::unique_ptr<ModbusClient> client;
+    std::exception_ptr failure;
     try {
         read_whole_log(client);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The port is free before the unit's end is announced: the window starts
+    // the next unit from these signals.
+    client.reset();
+    close_session();
+
+    // A stop by the user ends the unit as cancelled, whatever it interrupted.
+    if (!failure || is_stopped_by_user()) {
         if (is_canceled) {
             log_info(QStringLiteral("Отмена чтения журнала МЗО-И"));
             emit mzo_reading_result(adress, READING_STATUS_CANCELED);
@@ -115,21 +128,15 @@ void ReadingMZOWorker::run()
             emit mzo_reading_result(adress, READING_STATUS_SUCCESS);
             emit exit_thread_after_finish(false);
         }
-        if (client)
-            client->close();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        is_canceled = true;
-        if (client)
-            client->close();
-        if (is_no_link_failure(failure)) {
-            emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
-        } else {
-            emit cancel_all_mzo_reading(true);
-            emit mzo_reading_result(adress, READING_STATUS_ERROR);
-        }
-        emit reading_error(worker_error_message(failure));
+        return;
     }
-    client.reset();
-    close_session();
+
+    cancel_on_failure();
+    if (is_no_link_failure(failure)) {
+        emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
+    } else {
+        emit cancel_all_mzo_reading(true);
+        emit mzo_reading_result(adress, READING_STATUS_ERROR);
+    }
+    emit reading_error(worker_error_message(failure));
 }

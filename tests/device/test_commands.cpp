@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -28,19 +29,23 @@ namespace {
 
 constexpr int UNIT = 1;
 
-// Stands in for a worker: counts announcements and pauses.
+// Stands in for a worker: counts announcements and pauses; a pause may stop it.
 class RecordingWorker : public LinkTrafficObserver {
 public:
     explicit RecordingWorker(std::chrono::milliseconds pause = 1000ms) : pause_(pause) {}
     void announce_tx_rx(const QString& tx_rx) override { announced << tx_rx; }
-    std::chrono::milliseconds attempt_pause() const override
+    bool is_stopped() const override { return stopped; }
+    void pause_after_failed_attempt() override
     {
         ++pauses;
-        return pause_;
+        std::this_thread::sleep_for(pause_);
+        stopped = stop_in_pause;
     }
 
     QStringList announced;
-    mutable int pauses = 0;
+    int pauses = 0;
+    bool stop_in_pause = false;
+    bool stopped = false;
 
 private:
     std::chrono::milliseconds pause_;
@@ -106,6 +111,16 @@ TEST_F(UnitOnLine, IdentificationAttempts)
         else
             EXPECT_LT(elapsed, 500);
     }
+}
+
+TEST_F(UnitOnLine, StoppedWorkerSendsNoFurtherIdentificationRequest)
+{
+    simulator.update_faults(UNIT, [](UnitFaults& f) { f.exception_code = 4; });
+    RecordingWorker worker(0ms);
+    worker.stop_in_pause = true;
+    EXPECT_THROW(check_device_is_mzo(worker, client, UNIT), StopRequested);
+    EXPECT_EQ(simulator.requests_to(UNIT_TYPE_REGISTER).size(), 1u);
+    EXPECT_EQ(worker.announced, QStringList{QStringLiteral("Tx")});
 }
 
 TEST_F(UnitOnLine, SilentUnitGetsThreeRequestsWithTheRealTimeoutAndPauses)
@@ -181,11 +196,51 @@ TEST_F(UnitOnLine, BadRepliesFailTheRequestAndTheLineRecovers)
         simulator.set_faults(UNIT, c.faults);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_THROW(get_data_packet(3, client, UNIT), ModbusError);
+        // A short reply included: a failed request, never a partial packet.
+        EXPECT_THROW(get_data_packet(3, client, UNIT), ModbusReplyError);
         EXPECT_LT(clock.elapsed(), 5000);  // no hang beyond the reply timeout
 
         simulator.clear_faults(UNIT);
         EXPECT_EQ(get_data_packet(3, client, UNIT).size(), 48);
+    }
+}
+
+// The reply to the initialise command is not relied on, so a missing or
+// refused reply must be told apart from a command that could not be sent.
+TEST_F(UnitOnLine, InitialiseReplyFailuresAreToldFromTransferFailures)
+{
+    const struct {
+        const char* name;
+        UnitFaults faults;
+    } cases[] = {
+        {"no reply", [] { UnitFaults f; f.fail_next = 1; f.fail_register = INITIALIZE_REGISTER; return f; }()},
+        {"exception reply",
+         [] { UnitFaults f; f.fail_next = 1; f.fail_exception = 4; f.fail_register = INITIALIZE_REGISTER; return f; }()},
+        {"wrong CRC", [] { UnitFaults f; f.corrupt_crc = true; return f; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.set_faults(UNIT, c.faults);
+        EXPECT_THROW(initialize_log_reading(client, UNIT), ModbusReplyError);
+        simulator.clear_faults(UNIT);
+        EXPECT_NO_THROW(initialize_log_reading(client, UNIT));
+    }
+}
+
+TEST(LineGone, CommandThatCannotBeSentIsATransferFailure)
+{
+    auto line = std::make_unique<PseudoTerminal>();
+    ModbusClient client(line->slave_path());
+    client.open();
+    line.reset();  // the other end of the line is gone: writes fail
+
+    try {
+        initialize_log_reading(client, UNIT);
+        ADD_FAILURE() << "the command went out";
+    } catch (const ModbusReplyError& error) {
+        ADD_FAILURE() << "taken for a reply failure: " << error.what();
+    } catch (const ModbusError& error) {
+        EXPECT_STRNE(error.what(), "");
     }
 }
 

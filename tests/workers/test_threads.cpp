@@ -1,6 +1,6 @@
-// The device workers run as the main window runs them (own QThread, started →
-// run, queued signals to an object in this thread) against the simulated unit
-// over a real pseudo-terminal, storing into a real sqlite.db.
+// The device workers run as the main window runs them (through WorkerThread,
+// queued signals to an object in this thread) against the simulated unit over
+// a real pseudo-terminal, storing into a real sqlite.db.
 #include <QtGlobal>
 
 // The simulated unit needs a pseudo-terminal, which exists on Unix only.
@@ -18,8 +18,9 @@
 #include "unit_log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QFileInfo>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -60,22 +63,23 @@ QStringList rows(qint64 first_number, int count)
     return list;
 }
 
-// One worker in its own thread. Every signal is recorded, in emission order,
-// as "name(args)" through queued connections, the way the window receives it.
+// One worker run through WorkerThread. Every signal is recorded, in emission
+// order, as "name(args)" through queued connections, the way the window
+// receives it.
 class WorkerRun {
 public:
-    explicit WorkerRun(std::unique_ptr<MonitoringWorker> worker) : worker_(std::move(worker))
+    explicit WorkerRun(std::unique_ptr<DeviceWorker> worker) : worker_(worker.get())
     {
-        MonitoringWorker* w = worker_.get();
-        record(w, &MonitoringWorker::update_total_events_count, "update_total_events_count");
-        record(w, &MonitoringWorker::data_rec_trans, "data_rec_trans");
-        record(w, &MonitoringWorker::tx_rx, "tx_rx");
-        record(w, &MonitoringWorker::reading_error, "reading_error");
-        record(w, &MonitoringWorker::event_code_filter_update, "event_code_filter_update");
-        record(w, &MonitoringWorker::show_downloading_dialog, "show_downloading_dialog");
-        record(w, &MonitoringWorker::set_sorting_enable, "set_sorting_enable");
+        DeviceWorker* w = worker_;
+        record(w, &DeviceWorker::update_total_events_count, "update_total_events_count");
+        record(w, &DeviceWorker::data_rec_trans, "data_rec_trans");
+        record(w, &DeviceWorker::tx_rx, "tx_rx");
+        record(w, &DeviceWorker::reading_error, "reading_error");
+        record(w, &DeviceWorker::event_code_filter_update, "event_code_filter_update");
+        record(w, &DeviceWorker::show_downloading_dialog, "show_downloading_dialog");
+        record(w, &DeviceWorker::set_sorting_enable, "set_sorting_enable");
         if (auto* reader = qobject_cast<ReadingMZOWorker*>(w)) {
-            record(w, &MonitoringWorker::new_table_row, "base new_table_row");  // must stay silent
+            // Connected on the reading worker's type: one signal, whichever class names it.
             record(reader, &ReadingMZOWorker::new_table_row, "new_table_row");
             record(reader, &ReadingMZOWorker::exit_thread_after_finish, "exit_thread_after_finish");
             record(reader, &ReadingMZOWorker::progressbar_update, "progressbar_update");
@@ -85,20 +89,13 @@ public:
         } else {
             record(w, &MonitoringWorker::new_table_row, "new_table_row");
         }
-        w->moveToThread(&thread_);
-        QObject::connect(&thread_, &QThread::started, w, &MonitoringWorker::run);
-        // Connected after run, so it runs once run has returned.
-        QObject::connect(&thread_, &QThread::started, w, [this] { thread_.quit(); });
+        thread_ = std::make_unique<WorkerThread>(std::move(worker));
+        QObject::connect(thread_.get(), &WorkerThread::finished, &receiver_, [this] { ++finished_signals; });
     }
 
-    ~WorkerRun()
-    {
-        worker_->is_canceled = true;
-        thread_.quit();
-        thread_.wait();
-    }
-
-    MonitoringWorker& worker() { return *worker_; }
+    // Valid until the worker is released, that is until finish().
+    DeviceWorker& worker() { return *worker_; }
+    WorkerThread& thread() { return *thread_; }
 
     // `action` gets the signal's arguments in the worker's thread, right when
     // the signal is emitted, before the worker goes on.
@@ -108,15 +105,18 @@ public:
         QObject::connect(sender, signal, sender, [action](Args... args) { action(args...); }, Qt::DirectConnection);
     }
 
-    void start() { thread_.start(); }
+    void start() { thread_->start(); }
+    // The user's stop.
+    void stop() { thread_->stop(); }
 
-    // Waits until run has returned and every queued signal has arrived.
+    // Waits until the worker and its thread are released; every queued
+    // signal has arrived by then.
     bool finish(std::chrono::milliseconds timeout = 30s)
     {
-        const bool finished = thread_.wait(static_cast<unsigned long>(timeout.count()));
+        const bool released = QTest::qWaitFor([this] { return finished_signals > 0; }, int(timeout.count()));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        return finished;
+        return released && thread_->is_released() && thread_->worker() == nullptr;
     }
 
     // Lets queued signals arrive while the worker keeps running.
@@ -124,6 +124,7 @@ public:
 
     QStringList sequence;
     QList<Event> emitted_rows;
+    int finished_signals = 0;
 
 private:
     template <typename Sender, typename Base, typename... Args>
@@ -142,9 +143,9 @@ private:
     void remember_row(const T&) {}
     void remember_row(const Event& event) { emitted_rows << event; }
 
-    std::unique_ptr<MonitoringWorker> worker_;
+    DeviceWorker* worker_;
     QObject receiver_;
-    QThread thread_;
+    std::unique_ptr<WorkerThread> thread_;
 };
 
 // A unit on a pseudo-terminal reached through a symbolic link, so that a test
@@ -198,8 +199,16 @@ protected:
     }
 
 
+    // Whether the port can be opened now. Opened by the worker's own name, so
+    // that the worker's lock file counts (for root the terminal's exclusive
+    // mode does not); by the terminal's path once that name has vanished.
+    bool port_opens() const
+    {
+        const QString name = simulator.port_name();
+        return port_is_usable(QFileInfo::exists(name) ? name : simulator.slave_path());
+    }
     // The worker gave its port back, whatever way it ended.
-    void expect_port_released() { EXPECT_TRUE(port_is_usable(simulator.slave_path())); }
+    void expect_port_released() { EXPECT_TRUE(port_opens()); }
 
     TempWorkdir workdir;
     const std::shared_ptr<const CodesDictionary> codes =
@@ -298,6 +307,21 @@ TEST_F(WorkerTest, ReadingSignalSequences)
          },
          reading_start(10) + QStringList{TX_SIGNAL} + repeated(call("data_rec_trans", {"8", "0"}), 3) +
              reading_failure(PORT_CONNECTION_ERROR_MSG)},
+        // The packet is stored before its acknowledgement fails: its rows
+        // still reach the table, before the failure.
+        {"count after a packet fails three times", 20,
+         [](WorkerRun& run, MzoSimulator& sim) {
+             run.on(&run.worker(), &DeviceWorker::tx_rx, [&sim](const QString& text) {
+                 if (text == RX)
+                     sim.update_faults(UNIT, [](UnitFaults& f) {
+                         f.fail_next = 3;
+                         f.fail_exception = 4;
+                         f.fail_register = UNREAD_COUNT_REGISTER;
+                     });
+             });
+         },
+         reading_start(20) + reading_packet(8, 1).mid(0, 6) + repeated(TX_SIGNAL, 2) + rows(1, 8) +
+             reading_failure(MZO_READING_ERROR_MSG)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,11 +347,11 @@ TEST_F(WorkerTest, ReadingCancelTakesEffectBetweenSteps)
         int packets_delivered;
         bool sends_requests = true;
     } cases[] = {
-        {"before the client is opened", [](WorkerRun& run) { run.worker().is_canceled = true; },
+        {"before the client is opened", [](WorkerRun& run) { run.stop(); },
          QStringList{call("total_events_count", {"0"})} + reading_end(READING_STATUS_CANCELED, true), 0, false},
         {"after the count",
          [](WorkerRun& run) {
-             MonitoringWorker* w = &run.worker();
+             DeviceWorker* w = &run.worker();
              run.on(qobject_cast<ReadingMZOWorker*>(w), &ReadingMZOWorker::total_events_count, [w](int count) {
                  if (count > 0)
                      w->is_canceled = true;
@@ -336,7 +360,7 @@ TEST_F(WorkerTest, ReadingCancelTakesEffectBetweenSteps)
          reading_start(20) + reading_end(READING_STATUS_CANCELED, true), 0},
         {"while a packet is under way",
          [](WorkerRun& run) {
-             MonitoringWorker* w = &run.worker();
+             DeviceWorker* w = &run.worker();
              run.on(w, &MonitoringWorker::tx_rx, [w](const QString& text) {
                  if (text == RX)
                      w->is_canceled = true;
@@ -420,6 +444,45 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
         EXPECT_TRUE(missing_code_message.contains(part)) << part.toStdString();
 }
 
+// The unit's reply to the initialise command is not relied on: a unit that
+// never answers it, or answers with an exception, is read whole.
+TEST_F(WorkerTest, InitialiseReplyIsNotReliedOn)
+{
+    const struct {
+        const char* name;
+        int exception_code;
+    } cases[] = {
+        {"never answered", 0},
+        {"answered with an exception", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
+        config_logs(workdir.file(QStringLiteral("logs")));
+        clear_store();
+        simulator.add_unit(UNIT, generate_log(10, 8));
+        simulator.update_faults(UNIT, [&c](UnitFaults& f) {
+            f.fail_next = 1000;
+            f.fail_exception = c.exception_code;
+            f.fail_register = INITIALIZE_REGISTER;
+        });
+        simulator.clear_requests();
+        WorkerRun run(reader());
+        run.start();
+        ASSERT_TRUE(run.finish());
+
+        EXPECT_EQ(run.sequence, reading_start(10) + reading_packet(8, 1) + reading_packet(2, 9) +
+                                    reading_end(READING_STATUS_SUCCESS, false));
+        EXPECT_EQ(simulator.requests_to(INITIALIZE_REGISTER).size(), 1u) << "one attempt: the command went out";
+        EXPECT_EQ(stored().size(), 10);
+        expect_rows_match_store(run);
+        const QString log = read_log_file(workdir);
+        EXPECT_TRUE(log.contains(QStringLiteral("[WARNING] - МЗО-И не подтвердил команду инициализации")))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("[ERROR]"))) << log.toStdString();
+    }
+}
+
 // A count request that fails three times: the port list decides whose fault it was.
 TEST_F(WorkerTest, MonitoringFailureIsClassifiedByThePortList)
 {
@@ -492,7 +555,7 @@ TEST_F(WorkerTest, MonitoringBurstSequences)
         clear_store();
         simulator.add_unit(UNIT, generate_log(unread, 9));
         WorkerRun run(monitor());
-        MonitoringWorker* w = &run.worker();
+        DeviceWorker* w = &run.worker();
         run.on(w, &MonitoringWorker::event_code_filter_update, [w](bool) { w->is_canceled = true; });
         run.start();
         ASSERT_TRUE(run.finish());
@@ -511,24 +574,62 @@ TEST_F(WorkerTest, MonitoringBurstSequences)
     }
 }
 
-TEST_F(WorkerTest, MonitoringFailureDuringABurstClosesTheWaitingDialogFirst)
+// Failures in the middle of a burst of 45: the rows of every stored packet
+// reach the table, and the waiting dialog closes before the failure is shown.
+TEST_F(WorkerTest, MonitoringFailureDuringABurst)
 {
-    simulator.add_unit(UNIT, generate_log(45, 4));
-    simulator.update_faults(UNIT, [](UnitFaults& f) { f.impossible_date_at = 20; });
-    WorkerRun run(monitor());
-    run.start();
-    ASSERT_TRUE(run.finish());
+    const QStringList burst_start{TX_SIGNAL, TX_SIGNAL, call("set_sorting_enable", {"false"}),
+                                  call("show_downloading_dialog", {"true"})};
+    const struct {
+        const char* name;
+        std::function<void(WorkerRun&, MzoSimulator&)> arrange;
+        QStringList expected;
+        int stored_events;
+    } cases[] = {
+        {"impossible date in the third packet",
+         [](WorkerRun&, MzoSimulator& sim) {
+             sim.update_faults(UNIT, [](UnitFaults& f) { f.impossible_date_at = 20; });
+         },
+         burst_start + monitoring_packet(8, 1) + monitoring_packet(8, 9) +
+             QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} + monitoring_failure(RECORD_DECODING_ERROR_MSG),
+         16},
+        // The second packet is stored before its acknowledgement fails.
+        {"count after the second packet fails three times",
+         [](WorkerRun& run, MzoSimulator& sim) {
+             auto packets = std::make_shared<int>(0);
+             run.on(&run.worker(), &DeviceWorker::tx_rx, [&sim, packets](const QString& text) {
+                 if (text == RX && ++*packets == 2)
+                     sim.update_faults(UNIT, [](UnitFaults& f) {
+                         f.fail_next = 3;
+                         f.fail_exception = 4;
+                         f.fail_register = UNREAD_COUNT_REGISTER;
+                     });
+             });
+         },
+         burst_start + monitoring_packet(8, 1) + monitoring_packet(8, 9).mid(0, 5) + repeated(TX_SIGNAL, 2) +
+             rows(9, 8) + monitoring_failure(MZO_READING_ERROR_MSG),
+         16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_store();
+        simulator.add_unit(UNIT, generate_log(45, 4));
+        WorkerRun run(monitor());
+        c.arrange(run, simulator);
+        auto canceled_at_error = std::make_shared<bool>(false);
+        DeviceWorker* w = &run.worker();
+        run.on(w, &DeviceWorker::reading_error, [w, canceled_at_error](const QString&) {
+            *canceled_at_error = w->is_canceled;
+        });
+        run.start();
+        ASSERT_TRUE(run.finish());
 
-    const QStringList expected = QStringList{TX_SIGNAL, TX_SIGNAL, call("set_sorting_enable", {"false"}),
-                                             call("show_downloading_dialog", {"true"})} +
-                                 monitoring_packet(8, 1) + monitoring_packet(8, 9) +
-                                 QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} +
-                                 monitoring_failure(RECORD_DECODING_ERROR_MSG);
-    EXPECT_EQ(run.sequence, expected);
-    EXPECT_EQ(stored().size(), 16);
-    expect_rows_match_store(run);
-    EXPECT_TRUE(run.worker().is_canceled);
-    expect_port_released();
+        EXPECT_EQ(run.sequence, c.expected);
+        EXPECT_EQ(stored().size(), c.stored_events);
+        expect_rows_match_store(run);
+        EXPECT_TRUE(*canceled_at_error);
+        expect_port_released();
+    }
 }
 
 TEST_F(WorkerTest, QuietMonitoringOnlyPollsTheCount)
@@ -537,7 +638,7 @@ TEST_F(WorkerTest, QuietMonitoringOnlyPollsTheCount)
     WorkerRun run(monitor());
     run.start();
     ASSERT_TRUE(simulator.wait_for_requests(4, 10s));
-    run.worker().is_canceled = true;
+    run.stop();
     ASSERT_TRUE(run.finish());
 
     const auto requests = simulator.requests();
@@ -554,21 +655,148 @@ TEST_F(WorkerTest, QuietMonitoringOnlyPollsTheCount)
     expect_port_released();
 }
 
-// The real 5 s pause; a stop during it ends the worker with no further request.
-TEST_F(WorkerTest, MonitoringStopDuringTheQuietPause)
+// A stop wakes every pause: the port is free long before the pause would
+// have ended, no further request goes out and no failure is reported.
+TEST_F(WorkerTest, StopDuringAPauseFreesThePortAtOnce)
 {
-    simulator.add_unit(UNIT, {});
-    WorkerRun run(monitor(WorkerTiming{}));
-    run.start();
-    ASSERT_TRUE(simulator.wait_for_requests(2, 15s));
-    run.worker().is_canceled = true;
-    ASSERT_TRUE(run.finish());
+    const auto failing = [](int register_address) {
+        return [register_address](UnitFaults& f) {
+            f.fail_next = 3;
+            f.fail_exception = 4;
+            f.fail_register = register_address;
+        };
+    };
+    const WorkerTiming long_attempt_pause{5s, 5s};
+    const struct {
+        const char* name;
+        bool reading;
+        WorkerTiming timing;
+        std::function<void(UnitFaults&)> faults;
+        std::size_t requests_before_stop;
+        QStringList expected;
+    } cases[] = {
+        {"monitoring, the real 5 s quiet poll pause", false, WorkerTiming{}, {}, 2, repeated(TX_SIGNAL, 3)},
+        {"monitoring, between count attempts", false, long_attempt_pause, failing(UNREAD_COUNT_REGISTER), 1,
+         repeated(TX_SIGNAL, 2)},
+        {"reading, between identification attempts", true, long_attempt_pause, failing(UNIT_TYPE_REGISTER), 1,
+         QStringList{call("total_events_count", {"0"}), TX_SIGNAL, TX_SIGNAL} +
+             reading_end(READING_STATUS_CANCELED, true)},
+        {"reading, between packet attempts", true, long_attempt_pause, failing(DATA_PACKET_REGISTER), 4,
+         reading_start(10) + QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} +
+             reading_end(READING_STATUS_CANCELED, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_store();
+        simulator.add_unit(UNIT, c.reading ? generate_log(10, 3) : std::vector<UnitEvent>{});
+        if (c.faults)
+            simulator.update_faults(UNIT, c.faults);
+        simulator.clear_requests();
+        WorkerRun run(c.reading ? std::unique_ptr<DeviceWorker>(reader(c.timing))
+                                : std::unique_ptr<DeviceWorker>(monitor(c.timing)));
+        run.start();
+        ASSERT_TRUE(simulator.wait_for_requests(c.requests_before_stop, 15s));
+        std::this_thread::sleep_for(200ms);  // the reply has come; the worker pauses
+        EXPECT_FALSE(port_opens()) << "the worker holds the port";
 
-    const auto requests = simulator.requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_GE(requests[1].time - requests[0].time, 4500ms);
-    EXPECT_EQ(run.sequence, repeated(TX_SIGNAL, 3));
-    expect_port_released();
+        QElapsedTimer since_stop;
+        since_stop.start();
+        run.stop();
+        while (!port_opens() && since_stop.elapsed() < 10000)
+            std::this_thread::sleep_for(5ms);
+        const qint64 port_free_after_ms = since_stop.elapsed();
+        ASSERT_TRUE(run.finish());
+
+        EXPECT_LT(port_free_after_ms, 1500) << "far less than the 5 s pause";
+        const auto requests = simulator.requests();
+        EXPECT_EQ(requests.size(), c.requests_before_stop) << "no request after the stop";
+        if (!c.faults && requests.size() == 2) {
+            EXPECT_GE(requests[1].time - requests[0].time, 4500ms) << "the first pause ran out in full";
+        }
+        EXPECT_EQ(run.sequence, c.expected);
+        EXPECT_TRUE(stored().isEmpty());
+    }
+}
+
+// The port is free at the moment a worker announces its end, on every path:
+// the window may start the next unit (or a reading) from these signals.
+TEST_F(WorkerTest, PortIsFreeWhenTheEndIsAnnounced)
+{
+    const struct {
+        const char* name;
+        bool reading;
+        std::function<void(WorkerRun&, MzoSimulator&)> arrange;
+        QStringList final_signals;
+    } cases[] = {
+        {"reading, whole log", true, {}, {"mzo_reading_result", "exit_thread_after_finish"}},
+        {"reading, cancelled",
+         true,
+         [](WorkerRun& run, MzoSimulator&) {
+             DeviceWorker* w = &run.worker();
+             run.on(w, &DeviceWorker::tx_rx, [w](const QString& text) {
+                 if (text == RX)
+                     w->is_canceled = true;
+             });
+         },
+         {"mzo_reading_result", "exit_thread_after_finish"}},
+        {"reading, no link",
+         true,
+         [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.exception_code = 4; }); },
+         {"mzo_reading_result", "reading_error"}},
+        {"reading, failure",
+         true,
+         [](WorkerRun&, MzoSimulator& sim) {
+             sim.update_faults(UNIT, [](UnitFaults& f) { f.impossible_date_at = 10; });
+         },
+         {"cancel_all_mzo_reading", "mzo_reading_result", "reading_error"}},
+        {"monitoring, failure",
+         false,
+         [](WorkerRun&, MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.exception_code = 4; }); },
+         {"update_total_events_count", "show_downloading_dialog", "set_sorting_enable", "reading_error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_store();
+        simulator.add_unit(UNIT, generate_log(20, 6));
+        WorkerRun run(c.reading ? std::unique_ptr<DeviceWorker>(reader()) : std::unique_ptr<DeviceWorker>(monitor()));
+        if (c.arrange)
+            c.arrange(run, simulator);
+
+        // Each receiver tries the port at once, in the worker's thread.
+        auto checks = std::make_shared<QStringList>();
+        auto lock = std::make_shared<std::mutex>();
+        const auto check = [this, checks, lock](const char* name) {
+            return [this, checks, lock, name](auto&&...) {
+                const QString result = QString::fromLatin1(name) + (port_opens() ? "" : " (port busy)");
+                std::lock_guard<std::mutex> guard(*lock);
+                *checks << result;
+            };
+        };
+        DeviceWorker* w = &run.worker();
+        // The port is held while the worker talks to the unit.
+        run.on(w, &DeviceWorker::data_rec_trans, check("data_rec_trans"));
+        run.on(w, &DeviceWorker::reading_error, check("reading_error"));
+        if (auto* reader = qobject_cast<ReadingMZOWorker*>(w)) {
+            run.on(reader, &ReadingMZOWorker::mzo_reading_result, check("mzo_reading_result"));
+            run.on(reader, &ReadingMZOWorker::exit_thread_after_finish, check("exit_thread_after_finish"));
+            run.on(reader, &ReadingMZOWorker::cancel_all_mzo_reading, check("cancel_all_mzo_reading"));
+        } else {
+            run.on(w, &DeviceWorker::update_total_events_count, check("update_total_events_count"));
+            run.on(w, &DeviceWorker::show_downloading_dialog, check("show_downloading_dialog"));
+            run.on(w, &DeviceWorker::set_sorting_enable, check("set_sorting_enable"));
+        }
+        run.start();
+        ASSERT_TRUE(run.finish());
+
+        QStringList final_checks;
+        for (const QString& entry : *checks) {
+            if (entry.startsWith(QLatin1String("data_rec_trans")))
+                EXPECT_EQ(entry, QStringLiteral("data_rec_trans (port busy)"));
+            else
+                final_checks << entry;
+        }
+        EXPECT_EQ(final_checks, c.final_signals);
+    }
 }
 
 #endif  // Q_OS_UNIX

@@ -1,15 +1,9 @@
-#include "workers/threads.h"
+#include "workers/worker_errors.h"
 
-#include "store/crud.h"
+#include "core/events_codes.h"
 #include "core/exceptions.h"
 #include "device/decoding.h"
-
-#include <QMetaType>
-
-void register_worker_types()
-{
-    qRegisterMetaType<Event>("Event");
-}
+#include "store/crud.h"
 
 QString failure_text(const std::exception_ptr& failure)
 {

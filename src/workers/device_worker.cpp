@@ -1,0 +1,207 @@
+// DeviceWorker: the attempt loops, the pauses and the packet step that both
+// device workers share.
+#include "workers/device_worker.h"
+
+#include "core/exceptions.h"
+#include "device/decoding.h"
+#include "device/ports.h"
+#include "logs_configs.h"
+#include "store/crud.h"
+#include "workers/packet_store.h"
+#include "workers/worker_errors.h"
+
+#include <QMetaType>
+
+#include <algorithm>
+
+namespace {
+
+const QString PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки: \n ");
+const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
+    "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
+const QString PACKET_PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки:\n ");
+const QString PACKET_UNIT_FAILURE_LOG = QStringLiteral("Ошибка чтения, МЗО-И не отвечает. Код ошибки:\n ");
+
+const QString EMPTY_COUNT_REPLY = QStringLiteral("ответ на запрос количества событий не содержит значения");
+
+}  // namespace
+
+void register_worker_types()
+{
+    qRegisterMetaType<Event>("Event");
+}
+
+DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
+                           WorkerTiming timing, QObject* parent)
+    : Worker(parent),
+      port(port_name),
+      codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
+      timing_(std::move(timing))
+{
+    register_worker_types();
+}
+
+DeviceWorker::~DeviceWorker() = default;
+
+void DeviceWorker::announce_tx_rx(const QString& tx_rx_text)
+{
+    emit tx_rx(tx_rx_text);
+}
+
+bool DeviceWorker::is_stopped() const
+{
+    return is_canceled;
+}
+
+void DeviceWorker::pause_after_failed_attempt()
+{
+    pause(timing_.attempt_pause);
+}
+
+void DeviceWorker::pause(std::chrono::milliseconds duration) const
+{
+    // Blocks only this worker's thread and wakes as soon as the flag is set.
+    if (duration.count() > 0)
+        is_canceled.wait_for(duration);
+}
+
+void DeviceWorker::with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
+                                 const std::function<void(const std::exception_ptr&)>& give_up)
+{
+    for (int attempt = 1;; ++attempt) {
+        announce();
+        std::exception_ptr failure;
+        try {
+            step();
+            return;
+        } catch (...) {
+            // Every failure of a step counts as a failed attempt, whatever its kind.
+            failure = std::current_exception();
+        }
+        // Stopped while the request was under way: no further attempt, and
+        // no failure to report to a user who asked to stop.
+        if (is_canceled)
+            throw StopRequested();
+        if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
+            give_up(failure);
+            std::rethrow_exception(failure);  // give_up must throw; never swallow the failure
+        }
+        pause(timing_.attempt_pause);
+        if (is_canceled)
+            throw StopRequested();
+    }
+}
+
+bool DeviceWorker::port_is_listed_plainly() const
+{
+    return get_ports().contains(port, Qt::CaseSensitive);
+}
+
+void DeviceWorker::give_up_classified(ModbusClient& client, const std::exception_ptr& failure,
+                                      const QString& port_failure_log, const QString& unit_failure_log)
+{
+    // The worker ends on this failure anyway; releasing the port first keeps
+    // a master that holds the port exclusively from making its own port look
+    // busy in the classification.
+    client.close();
+    if (port_is_listed_plainly()) {
+        log_error(unit_failure_log + failure_text(failure));
+        throw MZOReadingError(MZO_READING_ERROR_MSG);
+    }
+    log_error(port_failure_log + failure_text(failure));
+    throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
+}
+
+std::unique_ptr<ModbusClient> DeviceWorker::get_connection()
+{
+    std::unique_ptr<ModbusClient> client;
+    with_attempts(
+        [this] { emit tx_rx(TX); },
+        [this, &client] {
+            // A client from a failed attempt is destroyed here, which closes it.
+            auto fresh = get_client(port);
+            fresh->open();
+            client = std::move(fresh);
+        },
+        [](const std::exception_ptr& failure) {
+            log_error(PORT_FAILURE_LOG + failure_text(failure));
+            throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
+        });
+    return client;
+}
+
+QVector<quint16> DeviceWorker::checked_count_reply(QVector<quint16> reply)
+{
+    if (reply.isEmpty())
+        throw ModbusError(EMPTY_COUNT_REPLY.toStdString());
+    return reply;
+}
+
+QVector<quint16> DeviceWorker::get_unread_entries(ModbusClient& client, int adress)
+{
+    QVector<quint16> reply;
+    with_attempts(
+        [this] { emit tx_rx(TX); },
+        [&] { reply = checked_count_reply(get_count_of_log_entries(client, adress)); },
+        [this, &client](const std::exception_ptr& failure) {
+            give_up_classified(client, failure, PORT_FAILURE_LOG, COUNT_UNIT_FAILURE_LOG);
+        });
+    return reply;
+}
+
+QVector<quint16> DeviceWorker::get_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
+{
+    const qint64 unread = unread_entries.value(0);
+    const int requested = static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET));
+    QVector<quint16> packet;
+    with_attempts(
+        [this, requested] { emit data_rec_trans(requested, 0); },
+        [&] { packet = get_data_packet(unread, client, adress); },
+        [this, &client](const std::exception_ptr& failure) {
+            give_up_classified(client, failure, PACKET_PORT_FAILURE_LOG, PACKET_UNIT_FAILURE_LOG);
+        });
+    return packet;
+}
+
+void DeviceWorker::open_session()
+{
+    session_.emplace(get_session(timing_.db_path));
+}
+
+void DeviceWorker::close_session()
+{
+    session_.reset();
+}
+
+QList<Event> DeviceWorker::store_packet(const QVector<quint16>& packet)
+{
+    if (!session_)
+        open_session();
+    return get_events_from_data_packet(packet, *session_, *codes_).second;
+}
+
+QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
+{
+    const qint64 unread = unread_entries.value(0);
+    emit tx_rx(TX);
+    const QVector<quint16> packet = get_packet(unread_entries, client, adress);
+    const QList<Event> events = store_packet(packet);
+    emit tx_rx(RX);
+    emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET)));
+    packet_stored();
+
+    const auto emit_rows = [this, &events] {
+        for (const Event& event : events)
+            emit new_table_row(event);
+    };
+    QVector<quint16> next_count;
+    try {
+        // This count request also tells the unit that the packet arrived.
+        next_count = get_unread_entries(client, adress);
+    } catch (...) {
+        emit_rows();
+        throw;
+    }
+    emit_rows();
+    return next_count;
+}

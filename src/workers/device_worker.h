@@ -1,0 +1,113 @@
+#pragma once
+// What both device workers share: the signal set, the port, the attempt loops
+// that open the client, read the unread-entry count and fetch a packet, the
+// pauses, and storing and emitting a packet.
+#include "core/events_codes.h"
+#include "core/models.h"
+#include "device/client.h"
+#include "device/commands.h"
+#include "store/session.h"
+#include "workers/worker.h"
+
+#include <QList>
+#include <QString>
+#include <QVector>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Pauses and the database file of a worker. Tests shorten the pauses.
+struct WorkerTiming {
+    std::chrono::milliseconds attempt_pause{1000};
+    std::chrono::milliseconds quiet_poll_pause{5000};
+    QString db_path = DB_FILE_NAME;
+};
+
+inline const QString TX = QStringLiteral("Tx");
+inline const QString RX = QStringLiteral("Rx");
+
+// Makes `Event` usable in queued signals; safe to call repeatedly.
+void register_worker_types();
+
+// A stop by the user takes effect at once: every pause wakes when the cancel
+// flag is set, and after it no new request goes out (StopRequested ends the
+// conversation). One exception: a packet that has been stored still gets its
+// acknowledging count request, which the unit needs to move past it.
+class DeviceWorker : public Worker, public LinkTrafficObserver {
+    Q_OBJECT
+public:
+    DeviceWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, WorkerTiming timing,
+                 QObject* parent = nullptr);
+    ~DeviceWorker() override;
+
+    // A client for `port` whose port has been opened, or PortConnectionError.
+    std::unique_ptr<ModbusClient> get_connection();
+    // The count reply (one value); PortConnectionError or MZOReadingError as
+    // the port classification decides.
+    virtual QVector<quint16> get_unread_entries(ModbusClient& client, int adress);
+    // The registers of a packet request sized for the first value of `unread_entries`.
+    QVector<quint16> get_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+
+    void announce_tx_rx(const QString& tx_rx_text) override;
+    bool is_stopped() const override;
+    void pause_after_failed_attempt() override;
+
+    const QString port;
+
+signals:
+    void update_total_events_count(bool update);
+    void data_rec_trans(int requested, int received);
+    void tx_rx(const QString& tx_rx_text);
+    void reading_error(const QString& message);
+    void event_code_filter_update(bool update);
+    void show_downloading_dialog(bool show);
+    void new_table_row(const Event& event);
+    void set_sorting_enable(bool enable);
+
+protected:
+    // Runs `step` up to CONNECTION_ATTEMPTS_COUNT times, `announce` before each
+    // attempt and a pause after each failed one but the last; after the last
+    // failure `give_up` gets the failure and must throw. A stop by the user
+    // ends the loop with StopRequested instead of a further attempt.
+    void with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
+                       const std::function<void(const std::exception_ptr&)>& give_up);
+    // After the last failed count or packet request: releases the port, logs
+    // the unit's or the port's record as the port list decides, and throws
+    // MZOReadingError or PortConnectionError.
+    [[noreturn]] void give_up_classified(ModbusClient& client, const std::exception_ptr& failure,
+                                         const QString& port_failure_log, const QString& unit_failure_log);
+    // A count reply must carry the count; an empty one is a failed attempt.
+    static QVector<quint16> checked_count_reply(QVector<quint16> reply);
+
+    // One packet of a packet loop: "Tx", the packet request for the count
+    // reply's N, decoding and storing, "Rx", the received count,
+    // packet_stored(), then the count request that acknowledges the packet,
+    // and the packet's rows in record order. The rows are emitted even when
+    // the acknowledgement fails or the worker is stopped during it, before the
+    // failure goes on: the table always shows what the store holds. Returns
+    // the new count reply.
+    QVector<quint16> read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+    // Called once a packet is stored, before its acknowledgement.
+    virtual void packet_stored() {}
+
+    // The worker's own database connection, open only while run runs.
+    void open_session();
+    void close_session();
+
+    // Sleeps for `duration` unless the worker is stopped meanwhile.
+    void pause(std::chrono::milliseconds duration) const;
+
+    const std::shared_ptr<const CodesDictionary> codes_;
+    const WorkerTiming timing_;
+
+private:
+    // True when a fresh port list holds `port` exactly (free and present).
+    bool port_is_listed_plainly() const;
+    // Decodes a packet and stores it through this worker's own connection.
+    QList<Event> store_packet(const QVector<quint16>& packet);
+
+    std::optional<Session> session_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Monitoring: watches unit 1 and reads every event it still counts as unread.
+#include "workers/device_worker.h"
+
+// Monitoring always reads the unit with this address.
+inline constexpr int MONITORING_ADRESS = 1;
+// A burst of more unread entries than this shows the waiting dialog.
+inline constexpr int DOWNLOADING_DIALOG_THRESHOLD = 40;
+
+class MonitoringWorker : public DeviceWorker {
+    Q_OBJECT
+public:
+    MonitoringWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes,
+                     WorkerTiming timing = {}, QObject* parent = nullptr);
+
+    // One monitoring burst, started by a count reply above 0.
+    void start_reading(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+
+public slots:
+    void run() override;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Reading the whole log of one unit.
+#include "workers/device_worker.h"
+
+inline const QString READING_STATUS_SUCCESS = QStringLiteral("Успешно");
+inline const QString READING_STATUS_CANCELED = QStringLiteral("Отмена");
+inline const QString READING_STATUS_NO_LINK = QStringLiteral("Нет связи");
+inline const QString READING_STATUS_ERROR = QStringLiteral("Ошибка чтения");
+
+class ReadingMZOWorker : public DeviceWorker {
+    Q_OBJECT
+public:
+    ReadingMZOWorker(const QString& port, int adress, std::shared_ptr<const CodesDictionary> codes,
+                     WorkerTiming timing = {}, QObject* parent = nullptr);
+
+    // True once the initialise command went out; InitializeReadingException
+    // when it could not be sent. The unit's reply to it is not relied on: a
+    // missing or exception reply is logged as a warning and the reading goes on.
+    bool initialize_reading(ModbusClient& client, int adress);
+    // The count reply, without port classification; else MZOReadingError.
+    QVector<quint16> get_unread_entries(ModbusClient& client, int adress) override;
+
+    const int adress;
+
+public slots:
+    void run() override;
+
+signals:
+    void exit_thread_after_finish(bool canceled);
+    void progressbar_update(bool update);
+    void total_events_count(int count);
+    void mzo_reading_result(int unit_adress, const QString& status);
+    void cancel_all_mzo_reading(bool cancel);
+
+protected:
+    void packet_stored() override;
+
+private:
+    void read_whole_log(std::unique_ptr<ModbusClient>& client);
+};
