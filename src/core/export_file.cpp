@@ -58,15 +58,16 @@ ExportFileReader::ExportFileReader(QIODevice& device, int block_size)
 
 std::optional<DecodedEvent> ExportFileReader::next()
 {
-    QByteArray bytes;
+    const char* data = nullptr;
+    int size = 0;
     if (line_number_ == 0) {
-        if (!read_raw_line(bytes))
+        if (!read_raw_line(data, size))
             return std::nullopt;
-        decode(bytes);  // the header is not examined, but must be UTF-8 too
+        decode(data, size);  // the header is not examined, but must be UTF-8 too
     }
-    if (!read_raw_line(bytes))
+    if (!read_raw_line(data, size))
         return std::nullopt;
-    const QString line = decode(bytes);
+    const QString line = decode(data, size);
     try {
         return parse_export_line(line);
     } catch (const ExportLineError& error) {
@@ -79,7 +80,7 @@ void ExportFileReader::fail_on_line(const QString& reason) const
     throw ExportFileError(QStringLiteral("строка %1: %2").arg(line_number_).arg(reason).toStdString());
 }
 
-bool ExportFileReader::read_raw_line(QByteArray& line)
+bool ExportFileReader::read_raw_line(const char*& line, int& size)
 {
     for (;;) {
         const char* data = buffer_.constData();
@@ -89,7 +90,8 @@ bool ExportFileReader::read_raw_line(QByteArray& line)
         // A CR that ends the buffer may be the first half of a CR LF.
         const bool complete = found != end && !(*found == '\r' && found + 1 == end && !at_end_);
         if (complete) {
-            line = QByteArray(begin, int(found - begin));
+            line = begin;
+            size = int(found - begin);
             position_ = int(found - data) + 1;
             if (*found == '\r' && position_ < buffer_.size() && buffer_.at(position_) == '\n')
                 ++position_;
@@ -99,7 +101,8 @@ bool ExportFileReader::read_raw_line(QByteArray& line)
         if (at_end_) {
             if (begin == end)
                 return false;
-            line = QByteArray(begin, int(end - begin));  // the last line has no line end
+            line = begin;  // the last line has no line end
+            size = int(end - begin);
             position_ = buffer_.size();
             ++line_number_;
             return true;
@@ -124,13 +127,13 @@ void ExportFileReader::refill()
     at_end_ = read == 0;
 }
 
-QString ExportFileReader::decode(const QByteArray& bytes) const
+QString ExportFileReader::decode(const char* data, int size) const
 {
     static QTextCodec* const utf8 = QTextCodec::codecForMib(106);
     // IgnoreHeader keeps a byte-order mark as a character instead of
     // dropping it silently, so one inside the file is not overlooked.
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    QString text = utf8->toUnicode(data, size, &state);
     if (state.invalidChars != 0 || state.remainingChars != 0)
         fail_on_line(QStringLiteral("текст не в кодировке UTF-8"));
     return text;

@@ -59,10 +59,11 @@ public:
     [[noreturn]] void fail_on_line(const QString& reason) const;
 
 private:
-    // The next line's bytes without its line end; false at the end of the file.
-    bool read_raw_line(QByteArray& line);
+    // The next line's bytes without its line end, inside the buffer (valid
+    // until the next call); false at the end of the file.
+    bool read_raw_line(const char*& data, int& size);
     void refill();
-    QString decode(const QByteArray& bytes) const;
+    QString decode(const char* data, int size) const;
 
     QIODevice& device_;
     const int block_size_;

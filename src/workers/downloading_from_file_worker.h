@@ -26,12 +26,17 @@ public slots:
     // failure emits downloading_error instead and the store keeps its earlier
     // events. Writes the INFO or WARNING record.
     //
+    // The rows reach the user-interface thread a batch at a time and are
+    // emitted there (RowDelivery): a receiver in that thread gets each row as
+    // one new_table_row call, in storage order, after total_events_count and
+    // before exit_thread_after_finish, as with queued signals.
+    //
     // Cancelling (is_canceled, checked between lines and between rows) ends
     // the run without any further signal: before the commit nothing is
     // stored; after it the store holds the file's events and the remaining
-    // rows are not emitted. Rows are emitted in step with the user-interface
-    // thread taking them (at most two batches wait there), so whoever waits
-    // for this thread must set is_canceled first.
+    // rows are not emitted. The run waits for the user-interface thread to
+    // take each batch, so whoever waits for this thread to end must set
+    // is_canceled first.
     void run() override;
 
 signals:

@@ -144,6 +144,7 @@ protected:
 
     TempWorkdir workdir;
     Session session = open_store();
+    QObject session_context;  // receives signals in this thread
 };
 
 }  // namespace
@@ -405,6 +406,29 @@ TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
         EXPECT_EQ(recorder.sequence, (QStringList{QStringLiteral("total_events_count(2)"),
                                                   QStringLiteral("new_table_row(1)")}));
         EXPECT_EQ(numbers_of(get_all_events(session)), (QList<qint64>{1, 2})) << "the commit had been made";
+    }
+    {
+        // In its own thread, with rows arriving a batch at a time.
+        QByteArray bytes = HEADER + "\r\n";
+        for (int number = 1; number <= 2500; ++number)
+            bytes += line(number) + "\r\n";
+        workdir.write_file(QStringLiteral("import.txt"), bytes);
+        auto worker = std::make_unique<DownloadingFromFileWorker>(path);
+        Recorder recorder(*worker);
+        QObject::connect(worker.get(), &DownloadingFromFileWorker::new_table_row, &session_context,
+                         [&worker](const Event& event) {
+                             if (event.number == 5)
+                                 worker->is_canceled = true;
+                         });
+        QThread thread;
+        worker->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, worker.get(), &DownloadingFromFileWorker::run);
+        QObject::connect(&thread, &QThread::started, worker.get(), [&thread] { thread.quit(); });
+        thread.start();
+        EXPECT_TRUE(QTest::qWaitFor([&thread] { return thread.isFinished(); }, 60000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(recorder.sequence.size(), 6) << "the count, then rows 1 to 5 only";
+        EXPECT_EQ(recorder.sequence.last(), QStringLiteral("new_table_row(5)"));
     }
 }
 
