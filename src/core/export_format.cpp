@@ -1,5 +1,7 @@
 #include "core/export_format.h"
 
+#include <QStringList>
+
 #include <limits>
 
 // Lines are cut and read by hand rather than with QStringList and regular
@@ -9,9 +11,6 @@ namespace {
 
 constexpr int MIN_FIELDS = 10;
 constexpr int DATE_TIME_FIELD = 1;
-
-const char* const TITLES[] = {"№",     "Дата и время", "Дата",  "Время",       "МЗО-И",        "ПВН-И",
-                              "АУ",    "Канал",        "Код события", "Доп. параметр", "Описание"};
 
 // One field of a line: a range of the line's characters.
 struct Field {
@@ -160,7 +159,7 @@ void append_padded(QString& out, int value, int width)
 
 QString export_field_title(int index)
 {
-    return QString::fromUtf8(TITLES[index]);
+    return EXPORT_HEADER.split(QLatin1Char('\t')).value(index);
 }
 
 QString format_export_line(const Event& event)
