@@ -8,6 +8,6 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake pkg-config \
   qtbase5-dev libqt5serialport5-dev \
-  libmodbus-dev libspdlog-dev libfmt-dev libsqlite3-dev \
+  libmodbus-dev libspdlog-dev libfmt-dev libsqlite3-dev sqlite3 \
   libgtest-dev libbenchmark-dev \
   xvfb xauth fonts-dejavu-core >/dev/null

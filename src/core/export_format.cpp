@@ -1,97 +1,235 @@
 #include "core/export_format.h"
 
-#include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
+
+#include <limits>
+
+// Lines are cut and read by hand rather than with QStringList and regular
+// expressions: an import reads every line of files of a million events.
 
 namespace {
 
-const QString DATE_TIME_FORMAT = QStringLiteral("yyyy.MM.dd HH:mm:ss");
 constexpr int MIN_FIELDS = 10;
+constexpr int DATE_TIME_FIELD = 1;
 
-const char* field_title(int index)
-{
-    static const char* const titles[] = {"№", "Дата и время", "Дата", "Время", "МЗО-И", "ПВН-И",
-                                         "АУ", "Канал", "Код события", "Доп. параметр"};
-    return titles[index];
-}
+// One field of a line: a range of the line's characters.
+struct Field {
+    const QChar* begin = nullptr;
+    const QChar* end = nullptr;
+
+    QString text() const { return QString(begin, int(end - begin)); }
+};
 
 [[noreturn]] void fail(const QString& text)
 {
     throw ExportLineError(text.toStdString());
 }
 
-qint64 whole_number(const QStringList& fields, int index)
+QString field_name(int index)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString text = fields[index].trimmed();
-    bool ok = pattern.match(text).hasMatch();
-    const qint64 value = ok ? text.toLongLong(&ok) : 0;
-    if (!ok)
-        fail(QStringLiteral("поле %1 («%2») не является целым числом: «%3»")
-                 .arg(index)
-                 .arg(QString::fromUtf8(field_title(index)), fields[index]));
-    return value;
+    return QStringLiteral("поле %1 («%2»)").arg(index).arg(export_field_title(index));
 }
 
-// Numeric fields of one or two digits for month .. second, up to four for the
-// year, as the strftime-style form "%Y.%m.%d %H:%M:%S" is read.
-QDateTime date_time(const QStringList& fields)
+bool is_digit(QChar c)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{1,4})\\.([0-9]{1,2})\\.([0-9]{1,2}) ([0-9]{1,2}):([0-9]{1,2}):([0-9]{1,2})$"));
-    const QRegularExpressionMatch m = pattern.match(fields[1]);
-    QDateTime result;
-    if (m.hasMatch()) {
-        const auto part = [&m](int i) { return m.captured(i).toInt(); };
-        result = make_naive_datetime(QDate(part(1), part(2), part(3)),
-                                     QTime(part(4), part(5), part(6)));
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+int digit_value(QChar c)
+{
+    return c.unicode() - u'0';
+}
+
+// An optionally signed run of ASCII digits, whitespace around it ignored, that
+// fits qint64: no wrap-around and nothing after the digits.
+qint64 whole_number(const Field& field, int index)
+{
+    const QChar* p = field.begin;
+    const QChar* end = field.end;
+    while (p < end && p->isSpace())
+        ++p;
+    while (end > p && (end - 1)->isSpace())
+        --end;
+    bool negative = false;
+    if (p < end && (*p == u'+' || *p == u'-')) {
+        negative = *p == u'-';
+        ++p;
     }
+    bool digits_only = p < end;
+    bool too_large = false;
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 magnitude = 0;
+    for (; p < end && digits_only; ++p) {
+        if (!is_digit(*p)) {
+            digits_only = false;
+        } else if (!too_large) {
+            const quint64 digit = quint64(digit_value(*p));
+            if (magnitude > (limit - digit) / 10)
+                too_large = true;
+            else
+                magnitude = magnitude * 10 + digit;
+        }
+    }
+    if (!digits_only)
+        fail(QStringLiteral("%1 не является целым числом: «%2»").arg(field_name(index), field.text()));
+    if (too_large)
+        fail(QStringLiteral("%1: число «%2» вне допустимого диапазона от %3 до %4")
+                 .arg(field_name(index), field.text())
+                 .arg(std::numeric_limits<qint64>::min())
+                 .arg(std::numeric_limits<qint64>::max()));
+    if (!negative)
+        return qint64(magnitude);
+    return magnitude == 0 ? 0 : -qint64(magnitude - 1) - 1;
+}
+
+// One to `max_digits` ASCII digits.
+bool read_digits(const QChar*& p, const QChar* end, int max_digits, int& value)
+{
+    int count = 0;
+    value = 0;
+    while (p < end && count < max_digits && is_digit(*p)) {
+        value = value * 10 + digit_value(*p);
+        ++p;
+        ++count;
+    }
+    return count > 0;
+}
+
+bool read_char(const QChar*& p, const QChar* end, char16_t expected)
+{
+    if (p == end || *p != expected)
+        return false;
+    ++p;
+    return true;
+}
+
+// "%Y.%m.%d %H:%M:%S" as the strftime-style form is read: up to four year
+// digits, one or two for each other part, nothing before or after.
+QDateTime date_time(const Field& field)
+{
+    const QChar* p = field.begin;
+    const QChar* end = field.end;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    const bool shaped = read_digits(p, end, 4, year) && read_char(p, end, u'.') &&
+                        read_digits(p, end, 2, month) && read_char(p, end, u'.') &&
+                        read_digits(p, end, 2, day) && read_char(p, end, u' ') &&
+                        read_digits(p, end, 2, hour) && read_char(p, end, u':') &&
+                        read_digits(p, end, 2, minute) && read_char(p, end, u':') &&
+                        read_digits(p, end, 2, second) && p == end;
+    QDateTime result;
+    if (shaped)
+        result = make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
     if (!result.isValid())
-        fail(QStringLiteral("поле 1 («Дата и время») не является датой и временем "
-                            "в форме ГГГГ.ММ.ДД чч:мм:сс: «%1»")
-                 .arg(fields[1]));
+        fail(QStringLiteral("%1 не является датой и временем в форме ГГГГ.ММ.ДД чч:мм:сс: «%2»")
+                 .arg(field_name(DATE_TIME_FIELD), field.text()));
     return result;
 }
 
-} // namespace
+void append_number(QString& out, qint64 value)
+{
+    char digits[24];
+    int length = 0;
+    quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    do {
+        digits[sizeof digits - 1 - length++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        digits[sizeof digits - 1 - length++] = '-';
+    out.append(QLatin1String(digits + sizeof digits - length, length));
+}
+
+// `value` zero-padded to `width` digits (wider values in full).
+void append_padded(QString& out, int value, int width)
+{
+    if (value < 0) {
+        append_number(out, value);
+        return;
+    }
+    for (int power = 1, i = 1; i < width; ++i) {
+        power *= 10;
+        if (value < power)
+            out.append(QLatin1Char('0'));
+    }
+    append_number(out, value);
+}
+
+}  // namespace
+
+QString export_field_title(int index)
+{
+    return EXPORT_HEADER.split(QLatin1Char('\t')).value(index);
+}
 
 QString format_export_line(const Event& event)
 {
-    // The C locale, not the system's: the file is read back by digits 0-9.
-    const QLocale c_locale = QLocale::c();
-    const QStringList fields{
-        QString::number(event.number),
-        c_locale.toString(event.date_time, DATE_TIME_FORMAT),
-        c_locale.toString(event.date_time, QStringLiteral("yyyy.MM.dd")),
-        c_locale.toString(event.date_time, QStringLiteral("HH:mm:ss")),
-        QString::number(event.mzo),
-        QString::number(event.pvn),
-        QString::number(event.au),
-        QString::number(event.channel),
-        QString::number(event.event_code),
-        QString::number(event.addit_param),
-        event.description,
-    };
-    return fields.join(QLatin1Char('\t'));
+    QString date;
+    QString time;
+    if (event.date_time.isValid()) {
+        const QDate d = event.date_time.date();
+        const QTime t = event.date_time.time();
+        append_padded(date, d.year(), 4);
+        date.append(QLatin1Char('.'));
+        append_padded(date, d.month(), 2);
+        date.append(QLatin1Char('.'));
+        append_padded(date, d.day(), 2);
+        append_padded(time, t.hour(), 2);
+        time.append(QLatin1Char(':'));
+        append_padded(time, t.minute(), 2);
+        time.append(QLatin1Char(':'));
+        append_padded(time, t.second(), 2);
+    }
+    const QLatin1Char tab('\t');
+    QString line;
+    line.reserve(64 + event.description.size());
+    append_number(line, event.number);
+    line.append(tab).append(date).append(QLatin1Char(' ')).append(time);
+    line.append(tab).append(date).append(tab).append(time);
+    for (const qint64 value : {event.mzo, event.pvn, event.au, event.channel, event.event_code,
+                               event.addit_param}) {
+        line.append(tab);
+        append_number(line, value);
+    }
+    line.append(tab).append(event.description);
+    return line;
 }
 
 DecodedEvent parse_export_line(const QString& line)
 {
-    const QStringList fields = line.trimmed().split(QLatin1Char('\t'));
-    if (fields.size() < MIN_FIELDS)
+    const QChar* begin = line.constData();
+    const QChar* end = begin + line.size();
+    while (begin < end && begin->isSpace())
+        ++begin;
+    while (end > begin && (end - 1)->isSpace())
+        --end;
+
+    // Only the first ten fields are read; any further tabs belong to the rest.
+    Field fields[MIN_FIELDS];
+    int count = 0;
+    const QChar* start = begin;
+    for (const QChar* p = begin; count < MIN_FIELDS; ++p) {
+        if (p == end || *p == u'\t') {
+            fields[count++] = {start, p};
+            if (p == end)
+                break;
+            start = p + 1;
+        }
+    }
+    if (count < MIN_FIELDS)
         fail(QStringLiteral("в строке мало полей (%1, нужно не менее %2): «%3»")
-                 .arg(fields.size())
+                 .arg(count)
                  .arg(MIN_FIELDS)
                  .arg(line));
+
     DecodedEvent event;
-    event.number = whole_number(fields, 0);
-    event.date_time = date_time(fields);
-    event.mzo = whole_number(fields, 4);
-    event.pvn = whole_number(fields, 5);
-    event.au = whole_number(fields, 6);
-    event.channel = whole_number(fields, 7);
-    event.event_code = whole_number(fields, 8);
-    event.addit_param = whole_number(fields, 9);
+    event.number = whole_number(fields[0], 0);
+    event.date_time = date_time(fields[DATE_TIME_FIELD]);
+    event.mzo = whole_number(fields[4], 4);
+    event.pvn = whole_number(fields[5], 5);
+    event.au = whole_number(fields[6], 6);
+    event.channel = whole_number(fields[7], 7);
+    event.event_code = whole_number(fields[8], 8);
+    event.addit_param = whole_number(fields[9], 9);
     return event;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The line format of the export file: tab-separated fields, no quoting.
-// Pure text functions; reading and writing files is the caller's business.
+// Pure text functions; reading and writing files is the caller's business
+// (core/export_file.h streams whole files).
 #include "core/models.h"
 
 #include <QString>
@@ -10,7 +11,12 @@
 inline const QString EXPORT_HEADER = QStringLiteral(
     "№\tДата и время\tДата\tВремя\tМЗО-И\tПВН-И\tАУ\tКанал\tКод события\tДоп. параметр\tОписание");
 
-// The eleven fields of one event, without a line end.
+// The column title of field `index` (0 to 10) of a line.
+QString export_field_title(int index);
+
+// The eleven fields of one event, without a line end: numbers in decimal
+// without grouping, the date and time as "yyyy.MM.dd HH:mm:ss", its date and
+// its time, the description unchanged. Digits are always ASCII (C locale).
 QString format_export_line(const Event& event);
 
 // A data line that cannot be read; what() says which field and why.
@@ -20,7 +26,9 @@ public:
 };
 
 // Reads one data line: whitespace at both ends is removed, the line is split
-// at tabs and needs at least ten fields; fields 0 and 4..9 are whole numbers,
-// field 1 a date and time "yyyy.MM.dd HH:mm:ss". Fields 2, 3 and 10 onward are
+// at tabs and needs at least ten fields; fields 0 and 4..9 are whole numbers
+// (optional sign, ASCII digits, whitespace around them ignored) that fit a
+// 64-bit signed integer, field 1 a date and time "yyyy.MM.dd HH:mm:ss" (one to
+// four year digits, one or two for the others). Fields 2, 3 and 10 onward are
 // not examined. Throws ExportLineError.
 DecodedEvent parse_export_line(const QString& line);

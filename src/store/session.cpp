@@ -2,13 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace {
-// A writer that meets another connection's write lock waits this long before
-// the store reports the database as busy. Import transactions of large files
-// and the monitoring worker's packets can meet; a few seconds covers them.
-constexpr int BUSY_TIMEOUT_MS = 5000;
+// Pauses between two tries of an unbounded wait: short at first, so that a
+// packet's brief transaction costs little, then no more than this.
+constexpr std::chrono::milliseconds LONGEST_BUSY_PAUSE{20};
 }  // namespace
 
 Session::Session(const QString& path) : path_(path)
@@ -24,7 +26,7 @@ Session::Session(const QString& path) : path_(path)
         throw DatabaseError("cannot open database \"" + file.toStdString() + "\": " + text);
     }
     sqlite3_extended_result_codes(db, 1);
-    if (sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS) != SQLITE_OK) {
+    if (sqlite3_busy_timeout(db, int(DEFAULT_BUSY_TIMEOUT.count())) != SQLITE_OK) {
         const std::string text = sqlite3_errmsg(db);
         sqlite3_close(db);
         throw DatabaseError("cannot set busy timeout: " + text);
@@ -38,7 +40,9 @@ Session::~Session()
 }
 
 Session::Session(Session&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_))
+    : db_(std::exchange(other.db_, nullptr)),
+      path_(std::move(other.path_)),
+      keep_waiting_(std::move(other.keep_waiting_))
 {
 }
 
@@ -48,6 +52,7 @@ Session& Session::operator=(Session&& other) noexcept
         close();
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
+        keep_waiting_ = std::move(other.keep_waiting_);
     }
     return *this;
 }
@@ -58,4 +63,38 @@ void Session::close()
     // finalized instead of failing and leaking the connection.
     if (db_)
         sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+void Session::set_busy_timeout(std::chrono::milliseconds timeout)
+{
+    if (!db_)
+        throw DatabaseError("database connection is closed");
+    // Replaces any busy handler; the callback is no longer referenced after.
+    if (sqlite3_busy_timeout(db_, int(timeout.count())) != SQLITE_OK)
+        throw DatabaseError(std::string("cannot set busy timeout: ") + sqlite3_errmsg(db_));
+    keep_waiting_.reset();
+}
+
+void Session::wait_while_busy(std::function<bool()> keep_waiting)
+{
+    if (!db_)
+        throw DatabaseError("database connection is closed");
+    auto callback = std::make_unique<std::function<bool()>>(std::move(keep_waiting));
+    if (sqlite3_busy_handler(db_, &Session::busy_handler, callback.get()) != SQLITE_OK)
+        throw DatabaseError(std::string("cannot set busy handler: ") + sqlite3_errmsg(db_));
+    keep_waiting_ = std::move(callback);
+}
+
+int Session::busy_handler(void* keep_waiting, int attempts)
+{
+    // Called from inside SQLite: nothing may be thrown through it.
+    try {
+        if (!(*static_cast<std::function<bool()>*>(keep_waiting))())
+            return 0;  // the operation fails with SQLITE_BUSY
+    } catch (...) {
+        return 0;
+    }
+    const auto pause = std::min(LONGEST_BUSY_PAUSE, std::chrono::milliseconds(1 + attempts));
+    std::this_thread::sleep_for(pause);
+    return 1;
 }

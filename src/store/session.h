@@ -2,11 +2,18 @@
 // One SQLite connection, owned. A connection is used by one thread at a time.
 #include <QString>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
 
 inline const QString DB_FILE_NAME = QStringLiteral("sqlite.db");
+
+// How long a connection waits, by default, for a lock that another connection
+// holds before the operation fails as busy.
+inline constexpr std::chrono::milliseconds DEFAULT_BUSY_TIMEOUT{5000};
 
 // Any failure reported by SQLite; what() carries SQLite's own text.
 class DatabaseError : public std::runtime_error {
@@ -29,7 +36,22 @@ public:
     const QString& path() const { return path_; }
     void close();
 
+    // A lock held by another connection is waited for at most `timeout`;
+    // then the operation fails with DatabaseError ("database is locked").
+    void set_busy_timeout(std::chrono::milliseconds timeout);
+    // A lock held by another connection is waited for without a time bound,
+    // for as long as `keep_waiting` returns true (it is asked every few
+    // milliseconds, in the thread that uses the connection). When it returns
+    // false the waiting operation fails with DatabaseError. For workers whose
+    // writes must outlast another connection's transaction of any length (an
+    // import) but stop when they are cancelled.
+    void wait_while_busy(std::function<bool()> keep_waiting);
+
 private:
+    static int busy_handler(void* keep_waiting, int attempts);
+
     sqlite3* db_ = nullptr;
     QString path_;
+    // On the heap, so that SQLite's pointer to it survives a move.
+    std::unique_ptr<std::function<bool()>> keep_waiting_;
 };

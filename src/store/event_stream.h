@@ -1,0 +1,49 @@
+#pragma once
+// The event table in bulk, for the export file: a listing that never holds
+// every event in memory, and the replacement of all stored events by an
+// import inside one transaction.
+#include "core/models.h"
+#include "store/session.h"
+
+#include <functional>
+#include <memory>
+
+class Statement;
+class Transaction;
+
+// Calls `visit` for every stored event in storage order (ascending id). Rows
+// are read a page at a time; the read lock is let go between pages and
+// `visit` runs outside it, so a slow visitor (a file write, the window taking
+// rows) never keeps a writer such as the monitoring worker waiting. Events
+// another connection commits meanwhile are visited when their ids come after
+// the last page read. `visit` returns false to end the listing early.
+// Throws DatabaseError; a throwing `visit` ends the listing too.
+void for_each_event(Session& session, const std::function<bool(const Event&)>& visit);
+
+// Replaces every stored event within one transaction of `session`. The
+// constructor takes the write lock (BEGIN IMMEDIATE, waiting as the session's
+// busy setting says) and deletes the earlier events; add() stores one event;
+// only commit() makes the change visible. Destroyed uncommitted, it rolls
+// back and the earlier events stay as they were. After a commit the ids start
+// at 1 in the order of add().
+//
+// Until the commit the transaction's pages stay in memory rather than being
+// spilled into the database file: a spill takes the exclusive lock, which
+// would block every reader (the window's count) up to the commit. The memory
+// taken grows with the data added, about its size in the database.
+class EventsReplacement {
+public:
+    explicit EventsReplacement(Session& session);
+    ~EventsReplacement();
+    EventsReplacement(const EventsReplacement&) = delete;
+    EventsReplacement& operator=(const EventsReplacement&) = delete;
+
+    // Stores `event` with its description as given; its id is ignored.
+    void add(const Event& event);
+    void commit();
+
+private:
+    Session& session_;
+    std::unique_ptr<Transaction> transaction_;
+    std::unique_ptr<Statement> insert_;  // declared last: finalized first
+};

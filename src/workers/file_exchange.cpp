@@ -1,0 +1,69 @@
+#include "workers/file_exchange.h"
+
+#include "core/events_codes.h"
+#include "core/export_file.h"
+#include "store/event_stream.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+void write_data_to_file(const QString& filename, Session& session)
+{
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExportFileError(QStringLiteral("не удаётся создать файл %1: %2")
+                                  .arg(filename, file.errorString())
+                                  .toStdString());
+    ExportFileWriter writer(file);
+    for_each_event(session, [&writer](const Event& event) {
+        writer.write(event);
+        return true;
+    });
+    writer.finish();
+    // Until here the target is untouched; a QSaveFile dropped uncommitted
+    // removes its temporary file.
+    if (!file.commit())
+        throw ExportFileError(QStringLiteral("не удаётся записать файл %1: %2")
+                                  .arg(filename, file.errorString())
+                                  .toStdString());
+}
+
+bool read_data_from_file(const QString& filename, Session& session,
+                         const std::function<bool()>& should_stop)
+{
+    const CodesDictionary codes = get_codes_dictionary();
+
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExportFileError(QStringLiteral("не удаётся открыть файл %1: %2")
+                                  .arg(filename, file.errorString())
+                                  .toStdString());
+    ExportFileReader reader(file);
+    EventsReplacement replacement(session);
+    while (const std::optional<DecodedEvent> decoded = reader.next()) {
+        if (should_stop && should_stop())
+            return false;  // the replacement rolls back
+        const auto entry = codes.constFind(decoded->event_code);
+        if (entry == codes.constEnd())
+            reader.fail_on_line(QStringLiteral("поле 8 («%1»): код события %2 отсутствует в файлах "
+                                               "сообщений \"%3\" и \"%4\"")
+                                    .arg(export_field_title(8))
+                                    .arg(decoded->event_code)
+                                    .arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE));
+        Event event;
+        event.number = decoded->number;
+        event.date_time = decoded->date_time;
+        event.mzo = decoded->mzo;
+        event.pvn = decoded->pvn;
+        event.au = decoded->au;
+        event.channel = decoded->channel;
+        event.event_code = decoded->event_code;
+        event.addit_param = decoded->addit_param;
+        event.description = entry->first;
+        replacement.add(event);
+    }
+    if (should_stop && should_stop())
+        return false;
+    replacement.commit();
+    return true;
+}

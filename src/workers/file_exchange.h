@@ -1,0 +1,30 @@
+#pragma once
+// Export to and import from the tab-separated export file. Both stream: a file
+// of a million events never sits in memory as a whole or as a list of events.
+#include "store/session.h"
+
+#include <QString>
+
+#include <functional>
+
+// Writes every stored event, in storage order, to `filename`, whatever the
+// window shows: UTF-8 without a byte-order mark, the header, CR LF after every
+// line. The file is written beside the target and takes its place only once
+// complete, so a failed write leaves an earlier file of that name as it was.
+// Throws ExportFileError (file cannot be created, written or put in place) or
+// DatabaseError, each with a what() fit for the log.
+void write_data_to_file(const QString& filename, Session& session);
+
+// Replaces the stored events with the events of the export file `filename`,
+// all in one transaction of `session`: loads the event-code dictionary afresh
+// from the message files, drops the first line unexamined, reads every
+// further line (description from the fresh dictionary), deletes the earlier
+// events and stores the file's, ids from 1. `should_stop` is asked between
+// lines; when it answers true nothing is stored and false is returned.
+// Returns true once committed. On failure nothing of the file is stored and
+// the earlier events stay; throws ExportFileError (file cannot be opened, is
+// not UTF-8, a line is bad or its code unknown: what() names the line and the
+// field), IncorrectMessageFileException or MessageFileFormatError (message
+// files), DatabaseError.
+bool read_data_from_file(const QString& filename, Session& session,
+                         const std::function<bool()>& should_stop = {});
