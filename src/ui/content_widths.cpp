@@ -14,7 +14,8 @@
 
 namespace {
 
-// Width a cell needs to show `text` whole, margins and focus frame included.
+// Width a column needs to show `text` whole in its cells: the text with its
+// margins, and the grid line, as the view itself sizes a column to contents.
 int cell_width_for(const QTableView& table, const QString& text)
 {
     QStyleOptionViewItem option;
@@ -24,7 +25,9 @@ int cell_width_for(const QTableView& table, const QString& text)
     option.features = QStyleOptionViewItem::HasDisplay;
     option.text = text;
     option.displayAlignment = Qt::AlignCenter;
-    return table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width();
+    const int width =
+        table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width();
+    return table.showGrid() ? width + 1 : width;
 }
 
 // The widest value a column ordinarily shows, when it is wider than its header.

@@ -151,6 +151,40 @@ TEST_F(MainWindowTest, InitialTextsAndStates)
     EXPECT_FALSE(w.timer_started());
 }
 
+TEST_F(MainWindowTest, EveryWidgetIsFoundByItsFieldName)
+{
+    MainWindow& w = make_window();
+    const MainWindowUi& ui = w.widgets();
+    const std::vector<std::pair<const char*, QWidget*>> fields = {
+        {"btn_monitoring", ui.btn_monitoring}, {"btn_start_reading", ui.btn_start_reading},
+        {"btn_download_from_file", ui.btn_download_from_file},
+        {"btn_save_to_file", ui.btn_save_to_file}, {"btn_filter", ui.btn_filter},
+        {"filter_datetime_from", ui.filter_datetime_from},
+        {"filter_datetime_to", ui.filter_datetime_to}, {"checkbox_datetime", ui.checkbox_datetime},
+        {"filter_mzo", ui.filter_mzo}, {"checkbox_mzo", ui.checkbox_mzo},
+        {"filter_pvn", ui.filter_pvn}, {"checkbox_pvn", ui.checkbox_pvn},
+        {"filter_au", ui.filter_au}, {"checkbox_au", ui.checkbox_au},
+        {"filter_channel", ui.filter_channel}, {"checkbox_channel", ui.checkbox_channel},
+        {"filter_event_code", ui.filter_event_code}, {"checkbox_event_code", ui.checkbox_event_code},
+        {"filter_add_param", ui.filter_add_param}, {"checkbox_add_param", ui.checkbox_add_param},
+        {"table", ui.table}, {"btn_select_port", ui.btn_select_port},
+        {"label_current_port", ui.label_current_port}, {"label_tx", ui.label_tx}, {"tx", ui.tx},
+        {"label_rx", ui.label_rx}, {"rx", ui.rx}, {"label_trans_packets", ui.label_trans_packets},
+        {"label_rec_packets", ui.label_rec_packets},
+        {"label_count_of_log_entries", ui.label_count_of_log_entries},
+        {"label_session_time", ui.label_session_time},
+        {"label_monitoring_process_in_progress", ui.label_monitoring_process_in_progress},
+    };
+    // The struct holds nothing but these widget pointers.
+    EXPECT_EQ(sizeof(MainWindowUi), fields.size() * sizeof(QWidget*));
+    for (const auto& [name, widget] : fields) {
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(widget->objectName(), QLatin1String(name));
+        const QList<QWidget*> found = w.findChildren<QWidget*>(QLatin1String(name));
+        EXPECT_EQ(found, QList<QWidget*>{widget}) << name;
+    }
+}
+
 TEST_F(MainWindowTest, DateTimeEditsShowConstructionTime)
 {
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);

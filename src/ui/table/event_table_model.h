@@ -90,6 +90,6 @@ private:
     std::shared_ptr<const CodesDictionary> codes_;
     std::vector<CodeLook> looks_;
     QHash<qint64, std::vector<quint32>> looks_by_code_;
-    std::vector<Record> records_;  // in the order of arrival
+    std::deque<Record> records_;  // in the order of arrival; never moved once added
     std::deque<quint32> order_;    // row -> index into records_
 };
