@@ -34,6 +34,9 @@ int cell_width_for(const QTableView& table, const QString& text)
 QString widest_value(int column)
 {
     switch (column) {
+    // A unit numbers its events from a 16-bit sequence value; a packet's last
+    // record lies at most seven past it.
+    case EventTableModel::NUMBER: return QLocale().toString(65535 + 7);
     case EventTableModel::DATE_TIME: return QStringLiteral("0000.00.00 00:00:00");
     case EventTableModel::ADDIT_PARAM: return QLocale().toString(std::numeric_limits<quint32>::max());
     default: return QString();

@@ -339,6 +339,36 @@ TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
     EXPECT_EQ(ui.filter_event_code->width(), 65);
 }
 
+TEST_F(MainWindowTest, StatedWidthsDoNotCutTheirText)
+{
+    MainWindow& w = show_window();
+    const MainWindowUi& ui = w.widgets();
+    w.add_row_in_table(make_event(65535, "2026.12.15 12:15:59", 148, 40, 15, 4294967295u));
+    QApplication::processEvents();
+
+    QTableView* t = ui.table;
+    const int stated[] = {50, 125, 50, 50, 50, 50, 85, 98};
+    for (int column = 0; column < 8; ++column) {
+#ifdef Q_OS_WIN
+        EXPECT_EQ(t->columnWidth(column), stated[column]) << column;
+#else
+        EXPECT_GE(t->columnWidth(column), stated[column]) << column;
+        // Wide enough for the header and for the cells the view itself would fit.
+        EXPECT_GE(t->columnWidth(column), t->horizontalHeader()->sectionSizeHint(column)) << column;
+        EXPECT_GE(t->columnWidth(column), static_cast<QAbstractItemView*>(t)->sizeHintForColumn(column))
+            << column;
+#endif
+    }
+    for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to}) {
+#ifdef Q_OS_WIN
+        EXPECT_EQ(edit->minimumWidth(), 130);
+#else
+        EXPECT_GE(edit->width(), 130);
+        EXPECT_GE(edit->width(), edit->sizeHint().width());
+#endif
+    }
+}
+
 TEST_F(MainWindowTest, TypingStartsInMzoFilter)
 {
     MainWindow& w = make_window();
