@@ -65,7 +65,7 @@ private:
     // One event, as compact as the table needs it.
     struct Record {
         qint64 number;
-        qint64 date_time;  // seconds since the epoch of the naive date-time; NO_DATE_TIME when none
+        qint64 date_time;  // whole seconds from Julian day 0 of the naive date-time; NO_DATE_TIME when none
         qint64 mzo;
         qint64 pvn;
         qint64 au;
