@@ -1,18 +1,17 @@
 #include "ui/main_window.h"
 
-#include "store/crud.h"
 #include "core/exceptions.h"
+#include "device/ports.h"
+#include "store/crud.h"
 #include "ui/system_menu.h"
+#include "ui/table/event_table_model.h"
 
-#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& dictionaries,
                        QWidget* parent)
@@ -25,30 +24,15 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     const QPixmap logo(QStringLiteral("logo/varden-logo.png"));
     if (!logo.isNull())
         setWindowIcon(QIcon(logo));
-    auto central = new QWidget(this);
-    auto window_layout = new QVBoxLayout(central);
-    setCentralWidget(central);
 
     append_about_entry_to_system_menu(*this, custom_menu_id);
 
-    QBoxLayout* buttons_group = build_buttons_group();
-    QBoxLayout* filter_row = build_filter_row();
-    auto toolbar_row = new QHBoxLayout;
-    toolbar_row->addLayout(filter_row);
-    toolbar_row->addLayout(buttons_group);
-    window_layout->addLayout(toolbar_row);
+    table_model = new EventTableModel(startup_dictionaries.table, this);
+    ui.setup_ui(this, table_model);
+    ui.label_current_port->setText(startup_port_label_text());
 
-    build_table();
-    window_layout->addWidget(table);
-
-    window_layout->addLayout(build_statusbar_row());
-
-    // The state fields hold their initial values from their declarations.
-
-    timer = new QTimer(this);
-    timer->setInterval(1000);
-    // The timer's receivers (running-time clock, unit and run times) are
-    // connected here, in that order, as they are added.
+    setup_filtering();
+    setup_status_bar();
 
     clear_events_db(store_session);
 
@@ -59,8 +43,10 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
 
     session.emplace(get_session(store_session.path()));
 
-    filter_mzo->setFocus();
+    ui.filter_mzo->setFocus();
 }
+
+MainWindow::~MainWindow() = default;
 
 std::optional<CodesDictionary> MainWindow::check_messages_files()
 {
@@ -74,6 +60,16 @@ std::optional<CodesDictionary> MainWindow::check_messages_files()
         box.exec();
         return std::nullopt;
     }
+}
+
+// The remembered port counts only while the system still lists it by that
+// exact text; a port now busy is listed with "(занят)" and so does not match.
+QString MainWindow::startup_port_label_text()
+{
+    const QStringList ports = get_ports();
+    const QString remembered = combobox_remembered_text(store_session);
+    const QString port = ports.contains(remembered) ? remembered : NO_PORT_SELECTED;
+    return QStringLiteral(": ") + port;
 }
 
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* result)

@@ -1,35 +1,29 @@
 #pragma once
 // The program's single main window: toolbar row (filters and action buttons),
 // the event table and the status-bar row.
-#include "store/session.h"
+//
+// The class is organised by feature. Each feature is a group of slots and
+// state below and one source file of its own (main_window_<feature>.cpp) that
+// also holds the feature's setup_<feature>() with its signal connections;
+// the constructor (main_window.cpp) calls the setups. The widgets live in
+// `ui` (main_window_ui.h).
 #include "core/events_codes.h"
+#include "core/models.h"
+#include "store/session.h"
+#include "ui/dialogs/reading_results.h"
+#include "ui/main_window_ui.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QTime>
 
+#include <memory>
 #include <optional>
 
-class QBoxLayout;
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
+class EventTableModel;
 class QTimer;
-
-// One unit's outcome in a reading run, as the run's results list it.
-struct MZOReadingResult {
-    int adress = 0;
-    QString status;  // "Успешно", "Отмена", "Нет связи" or "Ошибка чтения"
-    qint64 total_events_count = 0;
-    qint64 received_events_count = 0;
-    QTime elapsed_time;
-};
+struct EventFilter;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -38,93 +32,103 @@ public:
     // outliving the window. Either dictionary may be null when its load failed.
     MainWindow(Session& store_session, const StartupDictionaries& dictionaries,
                QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // False when the message-file check failed during construction: its box
     // has been shown and closed, and construction stopped there.
     bool messages_files_valid() const { return messages_files_valid_; }
 
-    // Loads the message files. On success keeps the dictionary in
-    // `codes_dictionary` and returns it; on an IncorrectMessageFileException
-    // shows its box and returns nothing. Other load failures propagate.
+    // The widgets, for tests and tools (each is also found by its objectName).
+    const MainWindowUi& widgets() const { return ui; }
+
+    // State that no widget shows, read-only.
+    bool timer_started() const { return is_timer_started; }
+    bool codes_dictionary_loaded() const { return !codes_dictionary.isEmpty(); }
+    bool own_session_open() const { return session.has_value(); }
+
+    // Message files (main_window.cpp). Loads them; on success keeps the
+    // dictionary in `codes_dictionary` and returns it; on an
+    // IncorrectMessageFileException shows its box and returns nothing.
+    // Other load failures propagate.
     std::optional<CodesDictionary> check_messages_files();
 
-    // Toolbar row
-    QPushButton* btn_monitoring = nullptr;
-    QPushButton* btn_start_reading = nullptr;
-    QPushButton* btn_download_from_file = nullptr;
-    QPushButton* btn_save_to_file = nullptr;
-    QPushButton* btn_filter = nullptr;
+    // Status bar (main_window_status_bar.cpp)
+    void rx_tx_blink(const QString& command);
+    // Number of stored events, through the window's own connection.
+    qint64 get_count_of_logs_in_db();
 
-    QDateTimeEdit* filter_datetime_from = nullptr;
-    QDateTimeEdit* filter_datetime_to = nullptr;
-    QLineEdit* filter_mzo = nullptr;
-    QLineEdit* filter_pvn = nullptr;
-    QLineEdit* filter_au = nullptr;
-    QLineEdit* filter_channel = nullptr;
-    QComboBox* filter_event_code = nullptr;
-    QLineEdit* filter_add_param = nullptr;
+public slots:
+    // Event table (main_window_table.cpp)
+    void add_row_in_table(const Event& event);
+    void monitoring_add_row_in_table(const Event& event);
 
-    QCheckBox* checkbox_datetime = nullptr;
-    QCheckBox* checkbox_mzo = nullptr;
-    QCheckBox* checkbox_pvn = nullptr;
-    QCheckBox* checkbox_au = nullptr;
-    QCheckBox* checkbox_channel = nullptr;
-    QCheckBox* checkbox_event_code = nullptr;
-    QCheckBox* checkbox_add_param = nullptr;
+    // Status bar (main_window_status_bar.cpp)
+    void set_statusbar_time();
+    void set_rec_trans_data(int trans, int rec);
+    void set_loaded_events_count(bool ignored = false);
+    void get_rx_tx_blink(const QString& text);
 
-    // Table row
-    QTableWidget* table = nullptr;
+    // Reading run (main_window_reading.cpp)
+    void set_reading_progress_dialog_time();
+    void set_total_reading_time();
 
-    // Status-bar row
-    QPushButton* btn_select_port = nullptr;
-    // Always ": " followed by the chosen port's text or "Не выбран".
-    QLabel* label_current_port = nullptr;
-    QLabel* label_tx = nullptr;
-    QLabel* tx = nullptr;
-    QLabel* label_rx = nullptr;
-    QLabel* rx = nullptr;
-    QLabel* label_trans_packets = nullptr;
-    QLabel* label_rec_packets = nullptr;
-    QLabel* label_count_of_log_entries = nullptr;
-    QLabel* label_session_time = nullptr;
-    QLabel* label_monitoring_process_in_progress = nullptr;
-
-    // The one-second timer; idle until the first reading run, monitoring or import.
-    QTimer* timer = nullptr;
-    CodesDictionary codes_dictionary;
-
-    // State
-    bool is_monitoring_running = false;
-    bool is_timer_started = false;
-    qint64 count_of_log_entries_in_mzo = 0;
-    qint64 total_trans_packets_count = 0;
-    qint64 total_rec_packets_count = 0;
-    qint64 one_reading_rec_packets_count = 0;
-    QString rx_color = QStringLiteral("white");
-    QString tx_color = QStringLiteral("white");
-    QList<MZOReadingResult> mzo_log_reading_results;
-    bool is_mzo_reading_canceled = false;
-    int count_of_adresses = 0;
-    unsigned custom_menu_id = 6;
-    qint64 statusbar_time = 0;  // whole seconds
-    QTime reading_progress_dialog_time = QTime(0, 0, 0);
-    QTime total_reading_progress_time = QTime(0, 0, 0);
-
-    // Connections and dictionaries
-    Session& store_session;
-    StartupDictionaries startup_dictionaries;  // .table: row colours; .store: workers
-    // The window's own connection; opened last, only when the message files are valid.
-    std::optional<Session> session;
+    // Filtering (main_window_filter.cpp)
+    void filter();
+    void cancel_filtering();
+    void update_filter();
+    void update_event_code_filter(bool ignored = false);
 
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
 private:
-    QBoxLayout* build_buttons_group();
-    QBoxLayout* build_filter_row();
-    void build_table();
-    QBoxLayout* build_statusbar_row();
+    // Construction steps, one per feature.
+    void setup_status_bar();
+    void setup_filtering();
     QString startup_port_label_text();
 
+    // Status bar: starts the one-second timer unless it runs already; every
+    // reading run, monitoring start and import calls it.
+    void start_timer();
+
+    // Filtering: the ticked, non-empty criteria as conditions; on text that
+    // is no whole number, warns, logs and returns nothing.
+    std::optional<EventFilter> read_filter_criteria();
+    // Empties the table, adds `events` in order and sets the count label.
+    void show_events(const QList<Event>& events);
+
+    MainWindowUi ui;
+    EventTableModel* table_model = nullptr;
+
+    // Connections and dictionaries
+    Session& store_session;
+    StartupDictionaries startup_dictionaries;  // .table: row colours; .store: workers
+    CodesDictionary codes_dictionary;  // kept by the message-file check
+    // The window's own connection; opened last, only when the message files are valid.
+    std::optional<Session> session;
     bool messages_files_valid_ = true;
+
+    // Status bar
+    QTimer* timer = nullptr;  // the one-second timer; idle until first started
+    bool is_timer_started = false;
+    qint64 statusbar_time = 0;  // whole seconds
+    QString rx_color = QStringLiteral("white");
+    QString tx_color = QStringLiteral("white");
+    qint64 total_trans_packets_count = 0;
+    qint64 total_rec_packets_count = 0;
+    qint64 one_reading_rec_packets_count = 0;
+
+    // Reading run
+    int count_of_adresses = 0;
+    bool is_mzo_reading_canceled = false;
+    QList<MZOReadingResult> mzo_log_reading_results;
+    qint64 count_of_log_entries_in_mzo = 0;
+    QTime reading_progress_dialog_time = QTime(0, 0, 0);
+    QTime total_reading_progress_time = QTime(0, 0, 0);
+
+    // Monitoring
+    bool is_monitoring_running = false;
+
+    // About entry of the system menu
+    unsigned custom_menu_id = 6;
 };

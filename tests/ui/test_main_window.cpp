@@ -3,10 +3,12 @@
 #include "store/crud.h"
 #include "core/events_codes.h"
 #include "ui/main_window.h"
+#include "ui/content_widths.h"
 #include "ui/styles.h"
 #include "device/ports.h"
 #include "support/modal_helpers.h"
 #include "support/temp_workdir.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,7 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -39,47 +41,9 @@
 #include <unistd.h>
 #endif
 
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-const QString LOGO_FILE = QStringLiteral("logo/varden-logo.png");
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QImage logo(32, 32, QImage::Format_ARGB32);
-        logo.fill(Qt::darkBlue);
-        QDir().mkpath(QStringLiteral("logo"));
-        ASSERT_TRUE(logo.save(LOGO_FILE));
-        store.emplace(get_session());
-        create_tables(*store);
-    }
-
-    MainWindow& make_window()
-    {
-        window = std::make_unique<MainWindow>(*store, load_startup_dictionaries());
-        return *window;
-    }
-
-    // Shows the window and waits until its layout has placed the widgets.
-    MainWindow& show_window()
-    {
-        MainWindow& w = make_window();
-        w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QApplication::processEvents();
-        return w;
-    }
-
-    TempWorkdir workdir;
-    std::optional<Session> store;
-    std::unique_ptr<MainWindow> window;
-};
+using MainWindowTest = WindowTest;
 
 // Horizontal extent of a widget in the window's coordinates.
 int left_of(const MainWindow& w, const QWidget* widget)
@@ -98,8 +62,8 @@ TEST_F(MainWindowTest, WindowPropertiesAndIcon)
     EXPECT_EQ(w.geometry(), QRect(50, 50, 1500, 800));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Журнал МЗО-И"));
     EXPECT_FALSE(w.windowIcon().isNull());
-    EXPECT_FALSE(w.codes_dictionary.isEmpty());
-    EXPECT_TRUE(w.session.has_value());
+    EXPECT_TRUE(w.codes_dictionary_loaded());
+    EXPECT_TRUE(w.own_session_open());
 
     // A missing picture leaves the window without an icon and nothing else changes.
     window.reset();
@@ -112,42 +76,43 @@ TEST_F(MainWindowTest, WindowPropertiesAndIcon)
 TEST_F(MainWindowTest, InitialTextsAndStates)
 {
     MainWindow& w = make_window();
+    const MainWindowUi& ui = w.widgets();
 
     const std::vector<std::tuple<const char*, QString, QString>> texts = {
-        {"btn_monitoring", w.btn_monitoring->text(), "Начать мониторинг"},
-        {"btn_start_reading", w.btn_start_reading->text(), "Считать"},
-        {"btn_download_from_file", w.btn_download_from_file->text(), "Загрузить из файла"},
-        {"btn_save_to_file", w.btn_save_to_file->text(), "Экспорт"},
-        {"btn_filter", w.btn_filter->text(), "Фильтровать"},
-        {"btn_select_port", w.btn_select_port->text(), "Выбрать порт"},
-        {"label_tx", w.label_tx->text(), "Tx: "},
-        {"label_rx", w.label_rx->text(), "Rx: "},
-        {"tx", w.tx->text(), ""},
-        {"rx", w.rx->text(), ""},
-        {"label_trans_packets", w.label_trans_packets->text(), "Передано: 0  "},
-        {"label_rec_packets", w.label_rec_packets->text(), "Принято: 0  "},
-        {"label_count_of_log_entries", w.label_count_of_log_entries->text(),
+        {"btn_monitoring", ui.btn_monitoring->text(), "Начать мониторинг"},
+        {"btn_start_reading", ui.btn_start_reading->text(), "Считать"},
+        {"btn_download_from_file", ui.btn_download_from_file->text(), "Загрузить из файла"},
+        {"btn_save_to_file", ui.btn_save_to_file->text(), "Экспорт"},
+        {"btn_filter", ui.btn_filter->text(), "Фильтровать"},
+        {"btn_select_port", ui.btn_select_port->text(), "Выбрать порт"},
+        {"label_tx", ui.label_tx->text(), "Tx: "},
+        {"label_rx", ui.label_rx->text(), "Rx: "},
+        {"tx", ui.tx->text(), ""},
+        {"rx", ui.rx->text(), ""},
+        {"label_trans_packets", ui.label_trans_packets->text(), "Передано: 0  "},
+        {"label_rec_packets", ui.label_rec_packets->text(), "Принято: 0  "},
+        {"label_count_of_log_entries", ui.label_count_of_log_entries->text(),
          "Количество записей: 0  "},
-        {"label_session_time", w.label_session_time->text(), "00:00:00"},
+        {"label_session_time", ui.label_session_time->text(), "00:00:00"},
         {"label_monitoring_process_in_progress",
-         w.label_monitoring_process_in_progress->text(), ""},
-        {"tx style", w.tx->styleSheet(),
+         ui.label_monitoring_process_in_progress->text(), ""},
+        {"tx style", ui.tx->styleSheet(),
          "border-radius: 6px; min-height: 12px; max-height: 12px; min-width: 12px; "
          "max-width: 12px; background-color: white;"},
-        {"rx style", w.rx->styleSheet(), rx_tx_white_stylesheet},
-        {"monitoring notice style", w.label_monitoring_process_in_progress->styleSheet(),
+        {"rx style", ui.rx->styleSheet(), rx_tx_white_stylesheet},
+        {"monitoring notice style", ui.label_monitoring_process_in_progress->styleSheet(),
          "color: red; font: bold;"},
     };
     for (const auto& [name, actual, expected] : texts)
         EXPECT_EQ(actual, expected) << name;
 
     const std::vector<std::tuple<const char*, QPushButton*, bool>> enabled = {
-        {"btn_monitoring", w.btn_monitoring, true},
-        {"btn_start_reading", w.btn_start_reading, true},
-        {"btn_download_from_file", w.btn_download_from_file, true},
-        {"btn_save_to_file", w.btn_save_to_file, false},
-        {"btn_filter", w.btn_filter, false},
-        {"btn_select_port", w.btn_select_port, true},
+        {"btn_monitoring", ui.btn_monitoring, true},
+        {"btn_start_reading", ui.btn_start_reading, true},
+        {"btn_download_from_file", ui.btn_download_from_file, true},
+        {"btn_save_to_file", ui.btn_save_to_file, false},
+        {"btn_filter", ui.btn_filter, false},
+        {"btn_select_port", ui.btn_select_port, true},
     };
     for (const auto& [name, button, is_enabled] : enabled)
         EXPECT_EQ(button->isEnabled(), is_enabled) << name;
@@ -162,51 +127,90 @@ TEST_F(MainWindowTest, InitialTextsAndStates)
         EXPECT_EQ(count, 1) << caption.toStdString();
     }
 
-    for (QCheckBox* box : {w.checkbox_datetime, w.checkbox_mzo, w.checkbox_pvn, w.checkbox_au,
-                           w.checkbox_channel, w.checkbox_event_code, w.checkbox_add_param}) {
+    for (QCheckBox* box : {ui.checkbox_datetime, ui.checkbox_mzo, ui.checkbox_pvn, ui.checkbox_au,
+                           ui.checkbox_channel, ui.checkbox_event_code, ui.checkbox_add_param}) {
         EXPECT_FALSE(box->isChecked());
         EXPECT_TRUE(box->text().isEmpty());
     }
     for (QLineEdit* field :
-         {w.filter_mzo, w.filter_pvn, w.filter_au, w.filter_channel, w.filter_add_param}) {
+         {ui.filter_mzo, ui.filter_pvn, ui.filter_au, ui.filter_channel, ui.filter_add_param}) {
         EXPECT_EQ(field->maximumWidth(), 50);
         EXPECT_EQ(field->validator(), nullptr);
         EXPECT_TRUE(field->placeholderText().isEmpty());
         EXPECT_TRUE(field->text().isEmpty());
     }
-    EXPECT_FALSE(w.filter_event_code->isEditable());
-    EXPECT_EQ(w.filter_event_code->count(), 0);
-    EXPECT_EQ(w.filter_event_code->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
-    EXPECT_EQ(w.filter_event_code->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
+    EXPECT_FALSE(ui.filter_event_code->isEditable());
+    EXPECT_EQ(ui.filter_event_code->count(), 0);
+    EXPECT_EQ(ui.filter_event_code->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    EXPECT_EQ(ui.filter_event_code->sizePolicy().verticalPolicy(), QSizePolicy::Minimum);
 
-    EXPECT_EQ(w.timer->interval(), 1000);
-    EXPECT_FALSE(w.timer->isActive());
-    EXPECT_FALSE(w.is_timer_started);
+    auto timer = w.findChild<QTimer*>(QStringLiteral("timer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_FALSE(w.timer_started());
+}
+
+TEST_F(MainWindowTest, EveryWidgetIsFoundByItsFieldName)
+{
+    MainWindow& w = make_window();
+    const MainWindowUi& ui = w.widgets();
+    const std::vector<std::pair<const char*, QWidget*>> fields = {
+        {"btn_monitoring", ui.btn_monitoring}, {"btn_start_reading", ui.btn_start_reading},
+        {"btn_download_from_file", ui.btn_download_from_file},
+        {"btn_save_to_file", ui.btn_save_to_file}, {"btn_filter", ui.btn_filter},
+        {"filter_datetime_from", ui.filter_datetime_from},
+        {"filter_datetime_to", ui.filter_datetime_to}, {"checkbox_datetime", ui.checkbox_datetime},
+        {"filter_mzo", ui.filter_mzo}, {"checkbox_mzo", ui.checkbox_mzo},
+        {"filter_pvn", ui.filter_pvn}, {"checkbox_pvn", ui.checkbox_pvn},
+        {"filter_au", ui.filter_au}, {"checkbox_au", ui.checkbox_au},
+        {"filter_channel", ui.filter_channel}, {"checkbox_channel", ui.checkbox_channel},
+        {"filter_event_code", ui.filter_event_code}, {"checkbox_event_code", ui.checkbox_event_code},
+        {"filter_add_param", ui.filter_add_param}, {"checkbox_add_param", ui.checkbox_add_param},
+        {"table", ui.table}, {"btn_select_port", ui.btn_select_port},
+        {"label_current_port", ui.label_current_port}, {"label_tx", ui.label_tx}, {"tx", ui.tx},
+        {"label_rx", ui.label_rx}, {"rx", ui.rx}, {"label_trans_packets", ui.label_trans_packets},
+        {"label_rec_packets", ui.label_rec_packets},
+        {"label_count_of_log_entries", ui.label_count_of_log_entries},
+        {"label_session_time", ui.label_session_time},
+        {"label_monitoring_process_in_progress", ui.label_monitoring_process_in_progress},
+    };
+    // The struct holds nothing but these widget pointers.
+    EXPECT_EQ(sizeof(MainWindowUi), fields.size() * sizeof(QWidget*));
+    for (const auto& [name, widget] : fields) {
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(widget->objectName(), QLatin1String(name));
+        const QList<QWidget*> found = w.findChildren<QWidget*>(QLatin1String(name));
+        EXPECT_EQ(found, QList<QWidget*>{widget}) << name;
+    }
 }
 
 TEST_F(MainWindowTest, DateTimeEditsShowConstructionTime)
 {
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
     MainWindow& w = make_window();
+    const MainWindowUi& ui = w.widgets();
     const QDateTime after = QDateTime::currentDateTime();
 
-    for (QDateTimeEdit* edit : {w.filter_datetime_from, w.filter_datetime_to}) {
+    for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to}) {
         EXPECT_EQ(edit->displayFormat(), QStringLiteral("yyyy.MM.dd HH:mm:ss"));
         EXPECT_TRUE(edit->calendarPopup());
-        EXPECT_EQ(edit->minimumWidth(), 130);
+        // The stated minimum, or a wider one where the stated width would cut the text.
+        EXPECT_EQ(edit->minimumWidth(), width_for_content(130, edit->sizeHint().width()));
         EXPECT_GE(edit->dateTime(), before);
         EXPECT_LE(edit->dateTime(), after);
         EXPECT_EQ(edit->text(), edit->dateTime().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")));
     }
-    EXPECT_EQ(w.filter_datetime_from->text(), w.filter_datetime_to->text());
+    EXPECT_EQ(ui.filter_datetime_from->text(), ui.filter_datetime_to->text());
 }
 
 TEST_F(MainWindowTest, EventTable)
 {
     MainWindow& w = make_window();
-    QTableWidget* t = w.table;
+    const MainWindowUi& ui = w.widgets();
+    QTableView* t = ui.table;
     EXPECT_EQ(t->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(t->rowCount(), 0);
+    EXPECT_EQ(t->model()->rowCount(), 0);
     EXPECT_FALSE(t->isSortingEnabled());
     EXPECT_TRUE(t->horizontalHeader()->stretchLastSection());
     EXPECT_FALSE(t->horizontalHeader()->isHidden());
@@ -216,11 +220,18 @@ TEST_F(MainWindowTest, EventTable)
         {"АУ", 50},   {"Канал", 50},         {"Код события", 85}, {"Доп. параметр", 98},
         {"Описание", -1},
     };
-    ASSERT_EQ(t->columnCount(), static_cast<int>(columns.size()));
-    for (int column = 0; column < t->columnCount(); ++column) {
-        EXPECT_EQ(t->horizontalHeaderItem(column)->text(), columns[column].first);
+    ASSERT_EQ(t->model()->columnCount(), static_cast<int>(columns.size()));
+    for (int column = 0; column < t->model()->columnCount(); ++column) {
+        EXPECT_EQ(t->model()->headerData(column, Qt::Horizontal).toString(), columns[column].first);
         if (columns[column].second > 0) {
+#ifdef Q_OS_WIN
             EXPECT_EQ(t->columnWidth(column), columns[column].second) << column;
+#else
+            // The stated width, or wider where it would cut the header's text.
+            EXPECT_GE(t->columnWidth(column), columns[column].second) << column;
+            EXPECT_GE(t->columnWidth(column), t->horizontalHeader()->sectionSizeHint(column))
+                << column;
+#endif
         }
     }
     EXPECT_NE(qobject_cast<AlignCenterDelegate*>(t->itemDelegate()), nullptr);
@@ -265,50 +276,52 @@ TEST(StyleSheets, LampsAndProgressBar)
 TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
 {
     MainWindow& w = show_window();
+    const MainWindowUi& ui = w.widgets();
 
     // Status bar, left to right, with the extra gap each widget has before it.
     const std::vector<std::pair<QWidget*, int>> statusbar = {
-        {w.btn_select_port, 0},
-        {w.label_current_port, 0},
-        {w.label_tx, 30},
-        {w.tx, 0},
-        {w.label_rx, 30},
-        {w.rx, 0},
-        {w.label_trans_packets, 30},
-        {w.label_rec_packets, 30},
-        {w.label_count_of_log_entries, 30},
-        {w.label_session_time, 50},
-        {w.label_monitoring_process_in_progress, 30},
+        {ui.btn_select_port, 0},
+        {ui.label_current_port, 0},
+        {ui.label_tx, 30},
+        {ui.tx, 0},
+        {ui.label_rx, 30},
+        {ui.rx, 0},
+        {ui.label_trans_packets, 30},
+        {ui.label_rec_packets, 30},
+        {ui.label_count_of_log_entries, 30},
+        {ui.label_session_time, 50},
+        {ui.label_monitoring_process_in_progress, 30},
     };
-    const int item_spacing = left_of(w, w.label_current_port) - right_of(w, w.btn_select_port);
+    const int item_spacing = left_of(w, ui.label_current_port) - right_of(w, ui.btn_select_port);
     EXPECT_GE(item_spacing, 0);
     for (size_t i = 1; i < statusbar.size(); ++i) {
         const int gap = left_of(w, statusbar[i].first) - right_of(w, statusbar[i - 1].first);
         EXPECT_EQ(gap - item_spacing, statusbar[i].second) << "status-bar item " << i;
     }
-    EXPECT_EQ(w.tx->width(), 12);
-    EXPECT_EQ(w.rx->width(), 12);
+    EXPECT_EQ(ui.tx->width(), 12);
+    EXPECT_EQ(ui.rx->width(), 12);
 
     const int central_left = w.centralWidget()->mapTo(&w, QPoint(0, 0)).x();
     const QMargins margins = w.centralWidget()->layout()->contentsMargins();
-    EXPECT_EQ(left_of(w, w.filter_datetime_from), central_left + margins.left() + 50);
-    EXPECT_EQ(w.filter_event_code->width(), 65);
-    EXPECT_LE(w.filter_mzo->width(), 50);
-    EXPECT_GT(left_of(w, w.btn_filter), right_of(w, w.checkbox_add_param));
+    EXPECT_EQ(left_of(w, ui.filter_datetime_from), central_left + margins.left() + 50);
+    EXPECT_EQ(ui.filter_event_code->width(), 65);
+    EXPECT_LE(ui.filter_mzo->width(), 50);
+    EXPECT_GT(left_of(w, ui.btn_filter), right_of(w, ui.checkbox_add_param));
 
     const auto right_edge = [&] {
         return central_left + w.centralWidget()->width() - margins.right();
     };
-    EXPECT_EQ(right_of(w, w.btn_save_to_file), right_edge());
+    EXPECT_EQ(right_of(w, ui.btn_save_to_file), right_edge());
 
     // Widening: the filter row and the status bar stay put at the left, the
     // buttons follow the right edge and the description column takes the rest.
     std::vector<int> statusbar_x;
     for (const auto& item : statusbar)
         statusbar_x.push_back(left_of(w, item.first));
-    const int filter_x = left_of(w, w.filter_datetime_from);
-    const int buttons_x = left_of(w, w.btn_monitoring);
-    const int description_width = w.table->columnWidth(8);
+    const int filter_x = left_of(w, ui.filter_datetime_from);
+    const int buttons_x = left_of(w, ui.btn_monitoring);
+    const int description_width = ui.table->columnWidth(8);
+    const int add_param_width = ui.table->columnWidth(7);
     const int central_width = w.centralWidget()->width();
 
     w.resize(w.width() + 300, w.height());
@@ -317,26 +330,57 @@ TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
 
     for (size_t i = 0; i < statusbar.size(); ++i)
         EXPECT_EQ(left_of(w, statusbar[i].first), statusbar_x[i]) << "status-bar item " << i;
-    EXPECT_EQ(left_of(w, w.filter_datetime_from), filter_x);
-    EXPECT_GT(left_of(w, w.btn_monitoring), buttons_x);
-    EXPECT_EQ(right_of(w, w.btn_save_to_file), right_edge());
-    EXPECT_EQ(w.table->columnWidth(8), description_width + 300);
-    EXPECT_EQ(w.table->columnWidth(7), 98);
-    EXPECT_EQ(w.filter_mzo->width(), 50);
-    EXPECT_EQ(w.filter_event_code->width(), 65);
+    EXPECT_EQ(left_of(w, ui.filter_datetime_from), filter_x);
+    EXPECT_GT(left_of(w, ui.btn_monitoring), buttons_x);
+    EXPECT_EQ(right_of(w, ui.btn_save_to_file), right_edge());
+    EXPECT_EQ(ui.table->columnWidth(8), description_width + 300);
+    EXPECT_EQ(ui.table->columnWidth(7), add_param_width);
+    EXPECT_EQ(ui.filter_mzo->width(), 50);
+    EXPECT_EQ(ui.filter_event_code->width(), 65);
+}
+
+TEST_F(MainWindowTest, StatedWidthsDoNotCutTheirText)
+{
+    MainWindow& w = show_window();
+    const MainWindowUi& ui = w.widgets();
+    w.add_row_in_table(make_event(65535, "2026.12.15 12:15:59", 148, 40, 15, 4294967295u));
+    QApplication::processEvents();
+
+    QTableView* t = ui.table;
+    const int stated[] = {50, 125, 50, 50, 50, 50, 85, 98};
+    for (int column = 0; column < 8; ++column) {
+#ifdef Q_OS_WIN
+        EXPECT_EQ(t->columnWidth(column), stated[column]) << column;
+#else
+        EXPECT_GE(t->columnWidth(column), stated[column]) << column;
+        // Wide enough for the header and for the cells the view itself would fit.
+        EXPECT_GE(t->columnWidth(column), t->horizontalHeader()->sectionSizeHint(column)) << column;
+        EXPECT_GE(t->columnWidth(column), static_cast<QAbstractItemView*>(t)->sizeHintForColumn(column))
+            << column;
+#endif
+    }
+    for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to}) {
+#ifdef Q_OS_WIN
+        EXPECT_EQ(edit->minimumWidth(), 130);
+#else
+        EXPECT_GE(edit->width(), 130);
+        EXPECT_GE(edit->width(), edit->sizeHint().width());
+#endif
+    }
 }
 
 TEST_F(MainWindowTest, TypingStartsInMzoFilter)
 {
     MainWindow& w = make_window();
-    EXPECT_EQ(w.focusWidget(), w.filter_mzo);
+    const MainWindowUi& ui = w.widgets();
+    EXPECT_EQ(w.focusWidget(), ui.filter_mzo);
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    EXPECT_EQ(QApplication::focusWidget(), w.filter_mzo);
+    EXPECT_EQ(QApplication::focusWidget(), ui.filter_mzo);
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
-    EXPECT_EQ(w.filter_mzo->text(), QStringLiteral("12"));
+    EXPECT_EQ(ui.filter_mzo->text(), QStringLiteral("12"));
 }
 
 TEST_F(MainWindowTest, ConstructionDeletesStoredEvents)
@@ -403,9 +447,10 @@ TEST_F(MainWindowTest, PortLabelFollowsRememberedPortOnlyWhenListed)
         // The remember flag does not matter at start-up.
         remember_checkbox(*store, false);
         MainWindow& w = make_window();
+        const MainWindowUi& ui = w.widgets();
         const QString expected = QStringLiteral(": ")
                                  + (c.expect_remembered ? *c.remembered : NO_PORT_SELECTED);
-        EXPECT_EQ(w.label_current_port->text(), expected) << c.name;
+        EXPECT_EQ(ui.label_current_port->text(), expected) << c.name;
     }
 }
 
@@ -432,8 +477,8 @@ TEST_F(MainWindowTest, BrokenMessageFileShowsBoxAndStopsConstruction)
     EXPECT_EQ(text, QStringLiteral("файл messages/PVN_Messages.txt пуст. \n Устраните ошибку и "
                                    "перезапустите программу."));
     // Nothing after the check ran: no own connection, no dictionary.
-    EXPECT_FALSE(w.session.has_value());
-    EXPECT_TRUE(w.codes_dictionary.isEmpty());
+    EXPECT_FALSE(w.own_session_open());
+    EXPECT_FALSE(w.codes_dictionary_loaded());
 }
 
 TEST_F(MainWindowTest, UnreadableMessageFileEscapesConstruction)

@@ -1,0 +1,75 @@
+#include "ui/content_widths.h"
+
+#include "ui/table/event_table_model.h"
+
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLocale>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Width a column needs to show `text` whole in its cells: the text with its
+// margins, and the grid line, as the view itself sizes a column to contents.
+int cell_width_for(const QTableView& table, const QString& text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.font = table.font();
+    option.fontMetrics = table.fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.displayAlignment = Qt::AlignCenter;
+    const int width =
+        table.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &table).width();
+    return table.showGrid() ? width + 1 : width;
+}
+
+// The widest value a column ordinarily shows, when it is wider than its header.
+QString widest_value(int column)
+{
+    switch (column) {
+    // A unit numbers its events from a 16-bit sequence value; a packet's last
+    // record lies at most seven past it.
+    case EventTableModel::NUMBER: return QLocale().toString(65535 + 7);
+    case EventTableModel::DATE_TIME: return QStringLiteral("0000.00.00 00:00:00");
+    case EventTableModel::ADDIT_PARAM: return QLocale().toString(std::numeric_limits<quint32>::max());
+    default: return QString();
+    }
+}
+
+}  // namespace
+
+int width_for_content(int stated_width, int content_width)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(content_width);
+    return stated_width;
+#else
+    return std::max(stated_width, content_width);
+#endif
+}
+
+void set_minimum_width_for_content(QDateTimeEdit& edit, int stated_width)
+{
+    edit.setMinimumWidth(width_for_content(stated_width, edit.sizeHint().width()));
+}
+
+void set_column_width_for_content(QTableView& table, int column, int stated_width)
+{
+    QHeaderView* header = table.horizontalHeader();
+    const bool arrow_shown = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(true);
+    int content_width = header->sectionSizeHint(column);
+    header->setSortIndicatorShown(arrow_shown);
+
+    const QString value = widest_value(column);
+    if (!value.isEmpty())
+        content_width = std::max(content_width, cell_width_for(table, value));
+    table.setColumnWidth(column, width_for_content(stated_width, content_width));
+}

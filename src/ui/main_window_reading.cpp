@@ -1,0 +1,13 @@
+// The reading run: units read one after another into the emptied store and table.
+#include "ui/main_window.h"
+
+// Receivers of the one-second timer, after the running-time clock.
+
+void MainWindow::set_reading_progress_dialog_time()
+{
+}
+
+void MainWindow::set_total_reading_time()
+{
+    total_reading_progress_time = total_reading_progress_time.addSecs(1);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The event table's model: one compact record per row, and per event code
+// and description one shared entry that holds the description text and the
+// row colour's brush. It behaves as the cells of a table widget would: integer
+// cells give the integer itself in the display and edit roles, the date its
+// "%Y.%m.%d %H:%M:%S" text, all nine cells the code's colour as background,
+// and `sort` reorders the rows themselves (stably), so that they stay in that
+// order when sorting is switched off.
+#include "core/events_codes.h"
+#include "core/models.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QVariant>
+
+#include <deque>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class EventTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        NUMBER,
+        DATE_TIME,
+        MZO,
+        PVN,
+        AU,
+        CHANNEL,
+        EVENT_CODE,
+        ADDIT_PARAM,
+        DESCRIPTION,
+        COLUMN_COUNT
+    };
+
+    // `codes` gives the row colours (the table's own copy of the event-code
+    // dictionary); null means no colours at all.
+    explicit EventTableModel(std::shared_ptr<const CodesDictionary> codes, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Stable, as a table widget's sort; a column outside 0..8 leaves the rows as they are.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Adds a complete row for `event` before row `row` (0 to rowCount()).
+    void insert_event(int row, const Event& event);
+    // Adds a complete row for `event` where it belongs among rows sorted by
+    // `column` in `order`, ahead of its equals, as a table widget places an
+    // item set while sorting is on.
+    void insert_event_sorted(const Event& event, int column, Qt::SortOrder order);
+    // Removes every row.
+    void clear();
+
+private:
+    // What rows of one event code and description share.
+    struct CodeLook {
+        qint64 event_code;
+        QString description;
+        QVariant background;  // the colour's brush, or nothing
+    };
+    // One event, as compact as the table needs it.
+    struct Record {
+        qint64 number;
+        qint64 date_time;  // whole seconds from Julian day 0 of the naive date-time; NO_DATE_TIME when none
+        qint64 mzo;
+        qint64 pvn;
+        qint64 au;
+        qint64 channel;
+        qint64 addit_param;
+        quint32 look;  // index into looks_
+    };
+    static constexpr qint64 NO_DATE_TIME = std::numeric_limits<qint64>::min();
+
+    quint32 look_for(qint64 event_code, const QString& description);
+    QVariant background_for(qint64 event_code) const;
+    Record make_record(const Event& event);
+    void insert_record(int row, const Record& record);
+    // Negative, zero or positive as `a` sorts before, with or after `b` in
+    // ascending order of `column`. `description_ranks`, when given, orders
+    // the looks by description (a faster stand-in for comparing the texts).
+    int compare(const Record& a, const Record& b, int column,
+                const std::vector<int>* description_ranks = nullptr) const;
+    std::vector<int> description_ranks() const;
+    const Record& record_at(int row) const { return records_[order_[size_t(row)]]; }
+
+    std::shared_ptr<const CodesDictionary> codes_;
+    std::vector<CodeLook> looks_;
+    QHash<qint64, std::vector<quint32>> looks_by_code_;
+    std::deque<Record> records_;  // in the order of arrival; never moved once added
+    std::deque<quint32> order_;    // row -> index into records_
+};
