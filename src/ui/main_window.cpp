@@ -72,6 +72,11 @@ QString MainWindow::startup_port_label_text()
     return QStringLiteral(": ") + port;
 }
 
+QString MainWindow::chosen_port() const
+{
+    return ui.label_current_port->text().mid(2);
+}
+
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* result)
 {
     return QMainWindow::nativeEvent(eventType, message, result);

@@ -71,6 +71,7 @@ public slots:
     // Reading run (main_window_reading.cpp)
     void set_reading_progress_dialog_time();
     void set_total_reading_time();
+    void set_total_events_count(int total_events_count);
 
     // Filtering (main_window_filter.cpp)
     void filter();
@@ -86,6 +87,9 @@ private:
     void setup_status_bar();
     void setup_filtering();
     QString startup_port_label_text();
+    // The chosen port: the port label's text after its leading ": ";
+    // NO_PORT_SELECTED ("Не выбран") when none is chosen.
+    QString chosen_port() const;
 
     // Status bar: starts the one-second timer unless it runs already; every
     // reading run, monitoring start and import calls it.
