@@ -11,6 +11,7 @@
 #include "core/models.h"
 #include "store/session.h"
 #include "ui/dialogs/reading_results.h"
+#include "workers/device_worker.h"
 #include "ui/main_window_ui.h"
 
 #include <QList>
@@ -40,6 +41,10 @@ public:
 
     // The widgets, for tests and tools (each is also found by its objectName).
     const MainWindowUi& widgets() const { return ui; }
+
+    // Pauses of the device workers the window starts; the real values unless
+    // a test shortens them.
+    void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
 
     // State that no widget shows, read-only.
     bool timer_started() const { return is_timer_started; }
@@ -111,6 +116,7 @@ private:
     // The window's own connection; opened last, only when the message files are valid.
     std::optional<Session> session;
     bool messages_files_valid_ = true;
+    WorkerTiming worker_timing;
 
     // Status bar
     QTimer* timer = nullptr;  // the one-second timer; idle until first started
