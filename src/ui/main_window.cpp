@@ -33,6 +33,7 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
 
     setup_filtering();
     setup_status_bar();
+    setup_files();
 
     clear_events_db(store_session);
 

@@ -12,6 +12,9 @@
 #include "store/session.h"
 #include "ui/dialogs/reading_results.h"
 #include "workers/device_worker.h"
+#include "workers/worker_thread.h"
+#include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/file_chooser.h"
 #include "ui/main_window_ui.h"
 
 #include <QList>
@@ -45,6 +48,8 @@ public:
     // Pauses of the device workers the window starts; the real values unless
     // a test shortens them.
     void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
+    // The export and import file dialogs; Qt's own unless a test answers them.
+    void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
 
     // State that no widget shows, read-only.
     bool timer_started() const { return is_timer_started; }
@@ -84,6 +89,12 @@ public slots:
     void update_filter();
     void update_event_code_filter(bool ignored = false);
 
+    // Export and import (main_window_files.cpp)
+    void save_to_file();
+    void download_from_file();
+    void stop_downloading_from_file_after_finish(const QString& filename);
+    void downloading_from_file_error(bool ignored = true);
+
 protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
 
@@ -91,6 +102,7 @@ private:
     // Construction steps, one per feature.
     void setup_status_bar();
     void setup_filtering();
+    void setup_files();
     QString startup_port_label_text();
     // The chosen port: the port label's text after its leading ": ";
     // NO_PORT_SELECTED ("Не выбран") when none is chosen.
@@ -138,6 +150,14 @@ private:
 
     // Monitoring
     bool is_monitoring_running = false;
+
+    // Export and import
+    FileChooser file_chooser = qt_file_dialogs();
+    std::unique_ptr<DownloadingMessageDialog> downloading_from_file_dialog;
+    // The current import's worker and thread, kept until the next import.
+    // Declared after the dialog so that it goes first: its destruction stops
+    // a running import and waits for its thread to end.
+    std::unique_ptr<WorkerThread> download_from_file_thread;
 
     // About entry of the system menu
     unsigned custom_menu_id = 6;

@@ -29,6 +29,8 @@ void DownloadingFromFileWorker::run()
             log_canceled();
             return;
         }
+        // The earlier events went with the import's commit, not before.
+        log_info(QStringLiteral("База данных очищена"));
 
         emit total_events_count(int(count_events(session)));
         RowDelivery rows(is_canceled, [this](const Event& event) { emit new_table_row(event); });

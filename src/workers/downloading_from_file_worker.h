@@ -24,7 +24,8 @@ public slots:
     // own connection (read_data_from_file), then emits the number of stored
     // events, every stored event in storage order and the file name; on a
     // failure emits downloading_error instead and the store keeps its earlier
-    // events. Writes the INFO or WARNING record.
+    // events. Writes the INFO records (the earlier events deleted, at the
+    // commit; the file loaded) or the WARNING record.
     //
     // The rows reach the user-interface thread a batch at a time and are
     // emitted there (RowDelivery): a receiver in that thread gets each row as

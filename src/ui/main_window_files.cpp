@@ -1,0 +1,113 @@
+// Export of every stored event to a tab-separated file, and the import of
+// such a file in a worker thread while a waiting dialog blocks the window.
+#include "ui/main_window.h"
+
+#include "logs_configs.h"
+#include "store/crud.h"
+#include "ui/table/event_table_model.h"
+#include "workers/downloading_from_file_worker.h"
+#include "workers/file_exchange.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include <exception>
+
+namespace {
+
+const QString FILE_DIALOG_CAPTION = QStringLiteral("Выбор папки");
+const QString FILE_DIALOG_FILTER = QStringLiteral("Text files (*.txt)");
+// With no remembered path the save dialog proposes this name in the root
+// folder of the current drive.
+const QString DEFAULT_EXPORT_PATH = QStringLiteral("/Журнал МЗО-И");
+
+}  // namespace
+
+void MainWindow::setup_files()
+{
+    connect(ui.btn_save_to_file, &QPushButton::clicked, this, &MainWindow::save_to_file);
+    connect(ui.btn_download_from_file, &QPushButton::clicked, this, &MainWindow::download_from_file);
+}
+
+void MainWindow::save_to_file()
+{
+    log_info(QStringLiteral("Старт экспорта журнала в файл."));
+    const QString start = get_save_file_path(session.value()).value_or(DEFAULT_EXPORT_PATH);
+    const QString filename =
+        file_chooser.get_save_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
+    if (filename.isEmpty())
+        return;
+
+    try {
+        // Every stored event, whatever the table shows. The path is
+        // remembered only once the file is complete and in place.
+        write_data_to_file(filename, session.value());
+        remember_save_file_path(session.value(), filename);
+    } catch (const std::exception&) {
+        const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
+        log_info(text);
+        QMessageBox::information(this, QStringLiteral("Ошибка"), text);
+        return;
+    }
+    const QString text = QStringLiteral("Файл по адресу %1 успешно создан").arg(filename);
+    log_info(text);
+    QMessageBox::information(this, QStringLiteral("Успешно"), text);
+}
+
+void MainWindow::download_from_file()
+{
+    const QString start = get_save_file_path(session.value()).value_or(QString());
+    const QString filename =
+        file_chooser.get_open_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
+    if (filename.isEmpty())
+        return;
+
+    log_info(QStringLiteral("Старт загрузки журнала из файла"));
+    ui.table->setSortingEnabled(false);
+    // The earlier events are not deleted here: the worker deletes them inside
+    // the import's transaction, so a failed import leaves the store as it was.
+    // The reading run's per-unit tick stays idle while its counter is 0.
+    one_reading_rec_packets_count = 0;
+    reading_progress_dialog_time = QTime(0, 0, 0);
+    table_model->clear();
+
+    auto worker = std::make_unique<DownloadingFromFileWorker>(filename, store_session.path());
+    using W = DownloadingFromFileWorker;
+    connect(worker.get(), &W::new_table_row, this, &MainWindow::add_row_in_table);
+    connect(worker.get(), &W::total_events_count, this, &MainWindow::set_total_events_count);
+    connect(worker.get(), &W::exit_thread_after_finish, this,
+            &MainWindow::stop_downloading_from_file_after_finish);
+    connect(worker.get(), &W::downloading_error, this, &MainWindow::downloading_from_file_error);
+    download_from_file_thread = std::make_unique<WorkerThread>(std::move(worker));
+
+    start_timer();
+    download_from_file_thread->start();
+
+    // The finish or error slot closes the dialog. Nothing may follow the
+    // loop: it also ends when the window is destroyed meanwhile (which stops
+    // the import).
+    downloading_from_file_dialog = std::make_unique<DownloadingMessageDialog>(
+        QStringLiteral("Подождите, идет загрузка данных из файла"));
+    downloading_from_file_dialog->exec();
+}
+
+void MainWindow::stop_downloading_from_file_after_finish(const QString& filename)
+{
+    download_from_file_thread->quit();
+    downloading_from_file_dialog->close();
+    QMessageBox::information(this, QStringLiteral("Успешно"),
+                             QStringLiteral("Данные из файла %1 успешно загружены").arg(filename));
+    set_loaded_events_count();
+    ui.table->setSortingEnabled(true);
+    update_event_code_filter();
+}
+
+void MainWindow::downloading_from_file_error(bool)
+{
+    download_from_file_thread->quit();
+    downloading_from_file_dialog->close();
+    QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения данных из файла"));
+    // The failed import left the store as it was: show it again, sorted.
+    cancel_filtering();
+}

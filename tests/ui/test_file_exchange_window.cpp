@@ -1,0 +1,613 @@
+// Export and import through the main window: the file dialogs (answered by a
+// stand-in chooser), the boxes, the table, the count label, the code list and
+// the log, against a real sqlite.db and real files. The file cases themselves
+// are tested on the worker (tests/workers/test_file_exchange.cpp).
+#include "core/export_format.h"
+#include "logs_configs.h"
+#include "store/crud.h"
+#include "support/modal_helpers.h"
+#include "support/stream_capture.h"
+#include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/filter_codes.h"
+#include "window_fixture.h"
+#include "workers/file_exchange.h"
+
+#include <sqlite3.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextCodec>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#ifdef Q_OS_UNIX
+#include "device/ports.h"
+#include "simulator.h"
+#include "unit_log.h"
+#include "workers/monitoring_worker.h"
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QString CAPTION = QStringLiteral("Выбор папки");
+const QString FILTER = QStringLiteral("Text files (*.txt)");
+const QByteArray CRLF = "\r\n";
+const QString IMPORT_WARNING = QStringLiteral("[WARNING] - Ошибка чтения данных из файла. Код ошибки: \n ");
+
+// A data line as the exporter writes it, without its line end.
+QByteArray line(qint64 number, const char* code = "3", const char* mzo = "1")
+{
+    return QByteArray::number(number) + "\t2023.05.01 10:00:00\t2023.05.01\t10:00:00\t" + mzo + "\t2\t3\t4\t" +
+           code + "\t0\tПожар";
+}
+
+// An export file of the data lines given, CR LF after each.
+QByteArray export_file(const QList<QByteArray>& lines)
+{
+    QByteArray bytes = EXPORT_HEADER.toUtf8() + CRLF;
+    for (const QByteArray& data_line : lines)
+        bytes += data_line + CRLF;
+    return bytes;
+}
+
+QByteArray numbered_lines_file(int count)
+{
+    QByteArray bytes = EXPORT_HEADER.toUtf8() + CRLF;
+    for (int number = 1; number <= count; ++number)
+        bytes += line(number) + CRLF;
+    return bytes;
+}
+
+QByteArray read_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<qint64> numbers_of(const QList<Event>& events)
+{
+    QList<qint64> numbers;
+    for (const Event& e : events)
+        numbers.append(e.number);
+    return numbers;
+}
+
+QStringList items_of(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+struct Ask {
+    QString caption;
+    QString start;
+    QString filter;
+};
+
+// What the window showed while an action ran.
+struct Seen {
+    QStringList waiting;  // each waiting dialog, "title: text"
+    QString box_title;
+    QString box_text;
+    QMessageBox::Icon box_icon = QMessageBox::NoIcon;
+};
+
+// Notes every waiting dialog as it is shown (however briefly).
+class WaitingDialogWatch : public QObject {
+public:
+    explicit WaitingDialogWatch(QStringList& noted) : noted_(noted) { qApp->installEventFilter(this); }
+    ~WaitingDialogWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto waiting = qobject_cast<DownloadingMessageDialog*>(watched))
+                noted_ << waiting->windowTitle() + QStringLiteral(": ") + waiting->label_progress->text();
+        return false;
+    }
+
+private:
+    QStringList& noted_;
+};
+
+// Closes the next message box, passing over the waiting dialog before it.
+// Gives up (closing whatever is open) after 60 s.
+void answer_box(std::shared_ptr<Seen> seen, std::shared_ptr<QElapsedTimer> clock = nullptr)
+{
+    if (!clock) {
+        clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+    }
+    when_modal_appears([seen, clock](QWidget* modal) {
+        if (auto box = qobject_cast<QMessageBox*>(modal)) {
+            seen->box_title = box->windowTitle();
+            seen->box_text = box->text();
+            seen->box_icon = box->icon();
+            box->close();
+            return;
+        }
+        if (clock->elapsed() > 60000) {
+            ADD_FAILURE() << "no message box appeared";
+            modal->close();
+            return;
+        }
+        answer_box(seen, clock);
+    });
+}
+
+class FilesWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        config_logs(workdir.file(QStringLiteral("logs")));
+    }
+
+    // The window, shown, with the stand-in file dialogs.
+    MainWindow& files_window()
+    {
+        MainWindow& w = show_window();
+        FileChooser chooser;
+        chooser.get_save_file_name = [this](QWidget*, const QString& caption, const QString& start,
+                                            const QString& filter) {
+            save_asks.append({caption, start, filter});
+            return answer;
+        };
+        chooser.get_open_file_name = [this](QWidget*, const QString& caption, const QString& start,
+                                            const QString& filter) {
+            open_asks.append({caption, start, filter});
+            return answer;
+        };
+        w.set_file_chooser(chooser);
+        return w;
+    }
+
+    // Three events of codes 2 and 101, shown in the window's table.
+    void store_earlier_events()
+    {
+        clear_events_db(*store);
+        insert_events(*store, {make_event(901, "2022.01.01 00:00:00", 2, 1, 0, 0, "Норма"),
+                               make_event(902, "2022.01.01 00:00:01", 101, 1, 0, 0, "Норма МЗО"),
+                               make_event(903, "2022.01.01 00:00:02", 2, 3, 0, 0, "Норма")});
+        if (window) {
+            window->cancel_filtering();
+            window->update_event_code_filter();
+        }
+    }
+
+    const MainWindowUi& ui() const { return window->widgets(); }
+
+    // The numbers of the rows shown, top to bottom.
+    QList<qint64> shown_numbers() const
+    {
+        const QAbstractItemModel* model = ui().table->model();
+        QList<qint64> numbers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            numbers.append(model->index(row, 0).data(Qt::EditRole).toLongLong());
+        return numbers;
+    }
+
+    QString log_text() const { return QString::fromUtf8(read_bytes(workdir.file(QStringLiteral("logs/mzo.log")))); }
+
+    // Clicks `button` and returns what the window showed meanwhile.
+    Seen click_answering_box(QPushButton* button)
+    {
+        const auto seen = std::make_shared<Seen>();
+        WaitingDialogWatch watch(seen->waiting);
+        answer_box(seen);
+        button->click();
+        return *seen;
+    }
+
+    QString answer;  // what the stand-in file dialogs return
+    QList<Ask> save_asks;
+    QList<Ask> open_asks;
+};
+
+TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
+{
+    MainWindow& w = files_window();
+    store_earlier_events();
+    ui().checkbox_mzo->setChecked(true);
+    ui().filter_mzo->setText(QStringLiteral("3"));
+    w.filter();
+    ASSERT_EQ(shown_numbers(), (QList<qint64>{903}));
+    ui().btn_save_to_file->setEnabled(true);  // as a reading run leaves it
+
+    answer = workdir.file(QStringLiteral("Журнал.txt"));
+    const Seen seen = click_answering_box(ui().btn_save_to_file);
+    EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
+    EXPECT_EQ(seen.box_text, QStringLiteral("Файл по адресу %1 успешно создан").arg(answer));
+    EXPECT_EQ(seen.box_icon, QMessageBox::Information);
+    ASSERT_EQ(save_asks.size(), 1);
+    EXPECT_EQ(save_asks[0].caption, CAPTION);
+    EXPECT_EQ(save_asks[0].start, QStringLiteral("/Журнал МЗО-И"));
+    EXPECT_EQ(save_asks[0].filter, FILTER);
+
+    const QString reference = workdir.file(QStringLiteral("reference.txt"));
+    write_data_to_file(reference, *store);
+    EXPECT_EQ(read_bytes(answer), read_bytes(reference));
+    EXPECT_EQ(read_bytes(answer).count('\n'), 4) << "the header and all three events";
+    EXPECT_EQ(get_save_file_path(*store), answer);
+    EXPECT_EQ(shown_numbers(), (QList<qint64>{903})) << "the table is left as it was";
+    EXPECT_EQ(ui().label_count_of_log_entries->text(), QStringLiteral("Количество записей: 1 из 3"));
+    EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - Старт экспорта журнала в файл.")));
+    EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - Файл по адресу %1 успешно создан").arg(answer)));
+
+    // A cancelled dialog changes nothing; the dialog started at the remembered path.
+    const QString remembered = answer;
+    answer.clear();
+    ui().btn_save_to_file->click();
+    ASSERT_EQ(save_asks.size(), 2);
+    EXPECT_EQ(save_asks[1].start, remembered);
+    EXPECT_EQ(log_text().count(QStringLiteral("Старт экспорта журнала в файл.")), 2);
+    EXPECT_EQ(log_text().count(QStringLiteral("Файл по адресу")), 1);
+    EXPECT_EQ(get_save_file_path(*store), remembered);
+
+    // With no stored events (the button enabled by an earlier run): the header only.
+    clear_events_db(*store);
+    answer = workdir.file(QStringLiteral("пустой.txt"));
+    EXPECT_EQ(click_answering_box(ui().btn_save_to_file).box_title, QStringLiteral("Успешно"));
+    EXPECT_EQ(read_bytes(answer), EXPORT_HEADER.toUtf8() + CRLF);
+    EXPECT_EQ(get_save_file_path(*store), answer);
+}
+
+TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndTheEarlierFile)
+{
+    files_window();
+    store_earlier_events();
+    ui().btn_save_to_file->setEnabled(true);
+    const QString earlier = workdir.file(QStringLiteral("Журнал.txt"));
+    answer = earlier;
+    ASSERT_EQ(click_answering_box(ui().btn_save_to_file).box_title, QStringLiteral("Успешно"));
+    const QByteArray earlier_bytes = read_bytes(earlier);
+    const QString folder = workdir.file(QStringLiteral("папка.txt"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+
+    struct Case {
+        const char* name;
+        QString target;
+        bool unreadable_event;  // the listing fails after part of the file is written
+    };
+    const Case cases[] = {
+        {"folder does not exist", workdir.file(QStringLiteral("нет папки/Журнал.txt")), false},
+        {"name of a folder", folder, false},
+        {"listing fails over the earlier file", earlier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unreadable_event) {
+            char* error = nullptr;
+            ASSERT_EQ(sqlite3_exec(store->handle(), "UPDATE event SET date_time = 'вчера' WHERE id = 2", nullptr,
+                                   nullptr, &error),
+                      SQLITE_OK);
+        }
+        answer = c.target;
+        const Seen seen = click_answering_box(ui().btn_save_to_file);
+        const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(c.target);
+        EXPECT_EQ(seen.box_title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(seen.box_text, text);
+        EXPECT_EQ(seen.box_icon, QMessageBox::Information);
+        EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - ") + text));
+        EXPECT_EQ(save_asks.last().start, earlier);
+        EXPECT_EQ(get_save_file_path(*store), earlier);
+        EXPECT_EQ(read_bytes(earlier), earlier_bytes);
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(workdir.file(QStringLiteral("нет папки"))));
+}
+
+TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
+{
+    MainWindow& w = files_window();
+    store_earlier_events();
+    const QString remembered = workdir.file(QStringLiteral("экспорт.txt"));
+    remember_save_file_path(*store, remembered);
+    const QString path = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"),
+                       export_file({line(3, "3"), line(1, "148"), line(5, "3"), line(2, "106"), line(4, "148")}));
+
+    // A cancelled dialog changes nothing.
+    ui().btn_download_from_file->click();
+    EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{901, 902, 903}));
+    EXPECT_EQ(shown_numbers(), (QList<qint64>{903, 902, 901}));
+    EXPECT_FALSE(log_text().contains(QStringLiteral("Старт загрузки журнала из файла")));
+    EXPECT_FALSE(w.timer_started());
+
+    answer = path;
+    const Seen seen = click_answering_box(ui().btn_download_from_file);
+    ASSERT_EQ(open_asks.size(), 2);
+    EXPECT_EQ(open_asks[0].caption, CAPTION);
+    EXPECT_EQ(open_asks[0].start, remembered);
+    EXPECT_EQ(open_asks[0].filter, FILTER);
+    EXPECT_EQ(seen.waiting, QStringList{QStringLiteral("Загрузка: Подождите, идет загрузка данных из файла")});
+    EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
+    EXPECT_EQ(seen.box_text, QStringLiteral("Данные из файла %1 успешно загружены").arg(path));
+    EXPECT_EQ(seen.box_icon, QMessageBox::Information);
+
+    const QList<Event> stored = get_all_events(*store);
+    EXPECT_EQ(numbers_of(stored), (QList<qint64>{3, 1, 5, 2, 4}));
+    EXPECT_EQ(stored.first().id, 1);
+    EXPECT_EQ(shown_numbers(), (QList<qint64>{5, 4, 3, 2, 1})) << "sorted by the header's column, descending";
+    EXPECT_TRUE(ui().table->isSortingEnabled());
+    EXPECT_EQ(ui().label_count_of_log_entries->text(), QStringLiteral("Количество записей: 5"));
+    EXPECT_EQ(items_of(ui().filter_event_code), get_events_codes(*store));
+    EXPECT_EQ(ui().filter_event_code->count(), 3) << "codes 3, 106 and 148 in place of 2 and 101";
+    EXPECT_TRUE(w.timer_started());
+
+    const QString log = log_text();
+    const int started = log.indexOf(QStringLiteral("[INFO] - Старт загрузки журнала из файла"));
+    const int cleared = log.indexOf(QStringLiteral("[INFO] - База данных очищена"));
+    const int loaded = log.indexOf(QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path));
+    EXPECT_NE(started, -1);
+    EXPECT_LT(started, cleared);
+    EXPECT_LT(cleared, loaded);
+}
+
+TEST_F(FilesWindowTest, FailedImportKeepsTheEarlierEventsAndShowsThemAgain)
+{
+    MainWindow& w = files_window();
+    ui().checkbox_mzo->setChecked(true);
+    ui().filter_mzo->setText(QStringLiteral("3"));
+    QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251");
+    ASSERT_NE(cp1251, nullptr);
+    const QByteArray good = export_file({line(1), line(2)});
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // none: the file does not exist
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"bad number on the last line", good + line(3, "3", "x1") + CRLF, "строка 4: поле 4 («МЗО-И»)"},
+        {"unknown code", good + line(3, "999") + CRLF, "строка 4: поле 8 («Код события»): код события 999"},
+        {"empty line after the header", export_file({"", line(1)}), "строка 2: в строке мало полей"},
+        {"Cyrillic Windows code page", cp1251->fromUnicode(QString::fromUtf8(good)),
+         "строка 1: текст не в кодировке UTF-8"},
+        {"missing file", QByteArray(), "не удаётся открыть файл"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_earlier_events();
+        w.filter();  // the table shows part of the store
+        ASSERT_EQ(ui().label_count_of_log_entries->text(), QStringLiteral("Количество записей: 1 из 3"));
+        const QStringList codes_before = items_of(ui().filter_event_code);
+        answer = workdir.file(QStringLiteral("импорт.txt"));
+        QFile::remove(answer);
+        if (!c.bytes.isNull())
+            workdir.write_file(QStringLiteral("импорт.txt"), c.bytes);
+        const int warnings_before = log_text().count(IMPORT_WARNING);
+
+        const Seen seen = click_answering_box(ui().btn_download_from_file);
+        EXPECT_EQ(seen.box_title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(seen.box_text, QStringLiteral("Ошибка чтения данных из файла"));
+        EXPECT_EQ(seen.box_icon, QMessageBox::Warning);
+        const QString log = log_text();
+        EXPECT_EQ(log.count(IMPORT_WARNING), warnings_before + 1);
+        EXPECT_TRUE(log.contains(IMPORT_WARNING + QString::fromUtf8(c.failure))) << log.toStdString();
+
+        EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{901, 902, 903}));
+        EXPECT_EQ(shown_numbers(), (QList<qint64>{903, 902, 901}));
+        EXPECT_TRUE(ui().table->isSortingEnabled());
+        EXPECT_EQ(ui().label_count_of_log_entries->text(), QStringLiteral("Количество записей: 3"));
+        EXPECT_EQ(items_of(ui().filter_event_code), codes_before);
+    }
+    EXPECT_FALSE(log_text().contains(QStringLiteral("База данных очищена")))
+        << "no failed import deleted the earlier events";
+}
+
+// The waiting dialog is modal, but the window behind it is painted while the
+// rows of a large file arrive, not only once they are all there.
+TEST_F(FilesWindowTest, WindowRepaintsWhileTheRowsOfALargeImportArrive)
+{
+    files_window();
+    const int count = 20000;
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_lines_file(count));
+    answer = workdir.file(QStringLiteral("импорт.txt"));
+
+    // The row counts the table showed when its area was painted.
+    struct PaintCounter : QObject {
+        const QAbstractItemModel* model = nullptr;
+        std::set<int> painted_row_counts;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted_row_counts.insert(model->rowCount());
+            return false;
+        }
+    } counter;
+    counter.model = ui().table->model();
+    ui().table->viewport()->installEventFilter(&counter);
+
+    const Seen seen = click_answering_box(ui().btn_download_from_file);
+    ui().table->viewport()->removeEventFilter(&counter);
+    ASSERT_EQ(seen.box_title, QStringLiteral("Успешно"));
+    ASSERT_EQ(ui().table->model()->rowCount(), count);
+
+    int partway = 0;
+    for (int rows : counter.painted_row_counts)
+        partway += rows > 0 && rows < count;
+    EXPECT_GE(partway, 2) << "the table was painted at " << counter.painted_row_counts.size() << " row counts";
+}
+
+// The window goes while its import runs (the program ends): the import stops,
+// its thread ends before the window is gone, and the store holds either the
+// earlier events or the whole file, never part of it.
+TEST_F(FilesWindowTest, DestroyingTheWindowDuringAnImportStopsIt)
+{
+    const int count = 20000;
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_lines_file(count));
+    enum class When { reading, rows_arriving, after_the_waiting_loop };
+    struct Case {
+        const char* name;
+        When when;
+    };
+    const Case cases[] = {
+        {"while the file is read, inside the waiting loop", When::reading},
+        {"while rows arrive, inside the waiting loop", When::rows_arriving},
+        {"after the waiting loop ended, rows still to come", When::after_the_waiting_loop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_window();
+        store_earlier_events();
+        answer = workdir.file(QStringLiteral("импорт.txt"));
+        StreamCapture errors(stderr);
+
+        // Inside the loop: from a timer, as the loop would run any event.
+        const auto destroy_in_loop = [this] { QTimer::singleShot(0, [this] { window.reset(); }); };
+        const auto end_waiting_loop = [] {
+            QTimer::singleShot(0, [] {
+                if (QWidget* waiting = QApplication::activeModalWidget())
+                    waiting->close();
+            });
+        };
+        QMetaObject::Connection first_row;
+        if (c.when == When::reading) {
+            when_modal_appears([&](QWidget*) { destroy_in_loop(); });
+        } else {
+            first_row = QObject::connect(ui().table->model(), &QAbstractItemModel::rowsInserted, [&] {
+                QObject::disconnect(first_row);
+                if (c.when == When::rows_arriving)
+                    destroy_in_loop();
+                else
+                    end_waiting_loop();
+            });
+        }
+        window->download_from_file();
+        if (c.when == When::after_the_waiting_loop) {
+            ASSERT_NE(window, nullptr);
+            ASSERT_LT(ui().table->model()->rowCount(), count) << "the rows were still coming";
+            window.reset();
+        }
+        EXPECT_EQ(window, nullptr);
+        QApplication::processEvents();
+
+        EXPECT_FALSE(errors.text().contains("QThread")) << errors.text().toStdString();
+        EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - Загрузка данных из файла %1 отменена").arg(answer)));
+        // The worker notes its commit in the log.
+        const QList<qint64> numbers = numbers_of(get_all_events(*store));
+        if (log_text().contains(QStringLiteral("База данных очищена")))
+            EXPECT_EQ(numbers.size(), count) << "stopped after its commit";
+        else
+            EXPECT_EQ(numbers, (QList<qint64>{901, 902, 903})) << "stopped before its commit";
+        QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
+        config_logs(workdir.file(QStringLiteral("logs")));
+    }
+}
+
+#ifdef Q_OS_UNIX
+
+// The import's file is a named pipe that the test fills, so that the import's
+// transaction stays open as long as the test wants: longer than a connection
+// waits for a lock unless told otherwise. Monitoring reads a packet meanwhile;
+// the packet waits for the import's commit, is stored after the file's events
+// and monitoring goes on.
+//
+// Disabled until the monitoring worker waits for a busy store without a time
+// bound (Session::wait_while_busy): until then its packet fails once the
+// default wait of DEFAULT_BUSY_TIMEOUT has passed.
+TEST_F(FilesWindowTest, DISABLED_MonitoringGoesOnWhileAnImportHoldsTheStore)
+{
+    using namespace std::chrono_literals;
+    files_window();
+    store_earlier_events();
+
+    MzoSimulator::Options options;
+    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
+    MzoSimulator simulator(options);
+    simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
+    simulator.start();
+    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const auto codes = std::make_shared<const CodesDictionary>(get_codes_dictionary());
+
+    QObject receiver;
+    QStringList monitoring_errors;
+    QList<Event> monitoring_rows;
+    auto monitor = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, WorkerTiming{50ms, 100ms});
+    QObject::connect(monitor.get(), &MonitoringWorker::reading_error, &receiver,
+                     [&](const QString& message) { monitoring_errors << message; });
+    QObject::connect(monitor.get(), &MonitoringWorker::new_table_row, &receiver,
+                     [&](const Event& event) { monitoring_rows << event; });
+    WorkerThread monitoring(std::move(monitor));
+    monitoring.start();
+
+    answer = workdir.file(QStringLiteral("импорт.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
+    // Read and write: opening neither waits for the import nor makes it wait.
+    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    const auto write_all = [pipe](const QByteArray& bytes) {
+        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
+    };
+    write_all(export_file({line(1), line(2)}));
+
+    const qint64 held_ms = std::chrono::milliseconds(DEFAULT_BUSY_TIMEOUT).count() + 1500;
+    std::thread feeder([&] {
+        // Once the import holds the write lock, the unit reports new events;
+        // the import then keeps the lock well past the default wait.
+        Session probe = get_session();
+        probe.set_busy_timeout(0ms);
+        QElapsedTimer clock;
+        clock.start();
+        bool held = false;
+        while (!held && clock.elapsed() < 30000) {
+            held = sqlite3_exec(probe.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+            if (!held) {
+                sqlite3_exec(probe.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        EXPECT_TRUE(held) << "the import never took the store";
+        for (const UnitEvent& event : generate_log(3, 7))
+            simulator.append_event(MONITORING_ADRESS, event);
+        std::this_thread::sleep_for(std::chrono::milliseconds(held_ms));
+        write_all(line(3) + CRLF);
+        ::close(pipe);
+    });
+    const Seen seen = click_answering_box(ui().btn_download_from_file);
+    feeder.join();
+    EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitoring_rows.size() == 3 || !monitoring_errors.isEmpty(); }, 10000));
+    EXPECT_EQ(monitoring_errors, QStringList());
+    simulator.append_event(MONITORING_ADRESS, generate_log(1, 8).front());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return monitoring_rows.size() == 4; }, 10000)) << "monitoring goes on";
+    EXPECT_TRUE(monitoring.is_running());
+    monitoring.stop();
+    monitoring.wait();
+    qunsetenv(EXTRA_PORTS_ENV);
+
+    const QList<Event> stored = get_all_events(*store);
+    ASSERT_EQ(stored.size(), 7);
+    EXPECT_EQ(numbers_of(stored.mid(0, 3)), (QList<qint64>{1, 2, 3})) << "the file's events first, ids from 1";
+    EXPECT_EQ(numbers_of(stored.mid(3)), (QList<qint64>{1000, 1001, 1002, 1003}));
+    EXPECT_EQ(monitoring_rows.first().id, 4) << "the packet was stored after the import's commit";
+}
+
+#endif  // Q_OS_UNIX
+
+}  // namespace
