@@ -166,6 +166,9 @@ private:
     // True when the signal being handled comes from the running monitoring
     // worker (or the slot was called directly).
     bool is_from_running_monitoring() const;
+    // A started monitoring thread other than `except` that has not ended
+    // within the stop's wait; nullptr when none holds the line.
+    WorkerThread* monitoring_thread_on_line(const WorkerThread* except);
 
     // Close (main_window_close.cpp). Every worker thread the window owns is a
     // child WorkerThread; these set every cancel flag first, then wait, so

@@ -6,6 +6,9 @@
 // worker has closed its client: when stop_monitoring returns, the port is
 // free for the next start or a reading run. Should a worker not end within
 // that wait, the next start is held back until it has.
+//
+// Each start makes a new worker and thread owner, a child of the window; an
+// owner deletes itself once its thread has ended and the worker is released.
 #include "ui/main_window.h"
 
 #include "device/ports.h"
@@ -78,7 +81,6 @@ void MainWindow::start_monitoring()
     connect(monitoring_widget, &MonitoringWorker::event_code_filter_update, this,
             &MainWindow::update_event_code_filter);
 
-    WorkerThread* previous = monitoring_thread;
     auto thread = new WorkerThread(std::move(worker), this);
     monitoring_thread = thread;
     connect(thread, &WorkerThread::finished, this, [this, thread] {
@@ -91,12 +93,24 @@ void MainWindow::start_monitoring()
     start_timer();
     log_info(QStringLiteral("Попытка старта процесса мониторинга"));
 
-    // The previous worker still holding the port (its stop outlasted the
-    // wait, or its end is not yet announced): this one starts after it.
-    if (previous && !previous->is_released())
-        connect(previous, &WorkerThread::finished, thread, &WorkerThread::start);
+    // An earlier worker that outlasted its stop's wait still holds the line:
+    // this one starts once that one has ended.
+    if (WorkerThread* holding = monitoring_thread_on_line(thread))
+        connect(holding, &WorkerThread::finished, thread, &WorkerThread::start);
     else
         thread->start();
+}
+
+WorkerThread* MainWindow::monitoring_thread_on_line(const WorkerThread* except)
+{
+    for (WorkerThread* owner : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Released owners have no worker; an owner not yet started is not on the line.
+        if (owner == except || !qobject_cast<MonitoringWorker*>(owner->worker()) || !owner->is_running())
+            continue;
+        if (!owner->wait(MONITORING_STOP_WAIT_MS))
+            return owner;
+    }
+    return nullptr;
 }
 
 void MainWindow::stop_monitoring()
