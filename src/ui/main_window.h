@@ -167,7 +167,7 @@ private:
     // worker (or the slot was called directly).
     bool is_from_running_monitoring() const;
     // A started monitoring thread other than `except` that has not ended
-    // within the stop's wait; nullptr when none holds the line.
+    // (it outlasted its stop's wait); nullptr when none holds the line.
     WorkerThread* monitoring_thread_on_line(const WorkerThread* except);
 
     // Close (main_window_close.cpp). Every worker thread the window owns is a

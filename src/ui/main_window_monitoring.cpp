@@ -107,7 +107,8 @@ WorkerThread* MainWindow::monitoring_thread_on_line(const WorkerThread* except)
         // Released owners have no worker; an owner not yet started is not on the line.
         if (owner == except || !qobject_cast<MonitoringWorker*>(owner->worker()) || !owner->is_running())
             continue;
-        if (!owner->wait(MONITORING_STOP_WAIT_MS))
+        // Its stop has waited already: only look whether it has ended since.
+        if (!owner->wait(0))
             return owner;
     }
     return nullptr;
