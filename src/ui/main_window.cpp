@@ -34,6 +34,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     setup_filtering();
     setup_status_bar();
     setup_files();
+    setup_monitoring();
+    setup_about();
 
     clear_events_db(store_session);
 
@@ -47,7 +49,12 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     ui.filter_mzo->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Set every cancel flag first, then wait: the workers end side by side.
+    stop_worker_threads();
+    wait_for_worker_threads();
+}
 
 std::optional<CodesDictionary> MainWindow::check_messages_files()
 {
@@ -76,9 +83,4 @@ QString MainWindow::startup_port_label_text()
 QString MainWindow::chosen_port() const
 {
     return ui.label_current_port->text().mid(2);
-}
-
-bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* result)
-{
-    return QMainWindow::nativeEvent(eventType, message, result);
 }

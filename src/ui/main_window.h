@@ -19,14 +19,17 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTime>
 
 #include <memory>
 #include <optional>
 
+class DownloadingMessageDialog;
 class EventTableModel;
 class QTimer;
+class WorkerThread;
 struct EventFilter;
 
 class MainWindow : public QMainWindow {
@@ -95,14 +98,31 @@ public slots:
     void stop_downloading_from_file_after_finish(const QString& filename);
     void downloading_from_file_error(bool ignored = true);
 
+    // Monitoring (main_window_monitoring.cpp)
+    void manage_monitoring();
+    void start_monitoring();
+    // Returns once the worker has let go of the port (see the file).
+    void stop_monitoring();
+    void show_monitoring_modal_dialog(bool show_dialog);
+    void set_sorting_disabled_while_monitoring(bool is_enabled);
+    void monitoring_error(const QString& error_msg);
+
+    // About (main_window_about.cpp): a fresh About dialog, run modally.
+    void show_about_program_dialog();
+
 protected:
+    // About (main_window_about.cpp): the system-menu entry on Windows.
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
+    // Close (main_window_close.cpp): stops every running worker.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Construction steps, one per feature.
     void setup_status_bar();
     void setup_filtering();
     void setup_files();
+    void setup_monitoring();
+    void setup_about();
     QString startup_port_label_text();
     // The chosen port: the port label's text after its leading ": ";
     // NO_PORT_SELECTED ("Не выбран") when none is chosen.
@@ -150,6 +170,23 @@ private:
 
     // Monitoring
     bool is_monitoring_running = false;
+    // The owner of the latest monitoring worker and its thread: a child of the
+    // window, deleted once its thread has ended and the worker is released.
+    WorkerThread* monitoring_thread = nullptr;
+    // The waiting dialog of the latest large batch while it is open.
+    QPointer<DownloadingMessageDialog> monitoring_dialog;
+    // True when the signal being handled comes from the running monitoring
+    // worker (or the slot was called directly).
+    bool is_from_running_monitoring() const;
+    // A started monitoring thread other than `except` that has not ended
+    // (it outlasted its stop's wait); nullptr when none holds the line.
+    WorkerThread* monitoring_thread_on_line(const WorkerThread* except);
+
+    // Close (main_window_close.cpp). Every worker thread the window owns is a
+    // child WorkerThread; these set every cancel flag first, then wait, so
+    // that the workers end side by side.
+    void stop_worker_threads();
+    void wait_for_worker_threads();
 
     // Export and import
     FileChooser file_chooser = qt_file_dialogs();

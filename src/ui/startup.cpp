@@ -66,9 +66,7 @@ int run_main_window(Application& app, Session& store_session, const StartupDicti
         return EXIT_MESSAGE_FILES_INVALID;
 
     window->show();
-    // Not handled yet: closing the window while a worker thread still runs
-    // (monitoring leaves the window usable). The window and its threads are
-    // destroyed right after the loop returns, so the worker must be stopped
-    // and its thread joined there before this returns.
+    // Closing the window tells its running workers to stop; destroying it,
+    // right after the loop returns, waits for their threads (main_window_close.cpp).
     return app.exec();
 }

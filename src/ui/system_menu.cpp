@@ -1,5 +1,6 @@
 #include "ui/system_menu.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -30,8 +31,22 @@ void append_about_entry_to_system_menu(QWidget& window, unsigned entry_id)
         throw std::runtime_error("AppendMenuW (\"О программе\") failed");
 }
 
+bool is_about_entry_chosen(const QByteArray& event_type, const void* message, unsigned entry_id)
+{
+    // Qt names the messages of a window procedure "windows_generic_MSG".
+    if (!message || event_type != "windows_generic_MSG")
+        return false;
+    const MSG* msg = static_cast<const MSG*>(message);
+    return msg->message == WM_SYSCOMMAND && msg->wParam == static_cast<WPARAM>(entry_id);
+}
+
 #else
 
 void append_about_entry_to_system_menu(QWidget&, unsigned) {}
+
+bool is_about_entry_chosen(const QByteArray&, const void*, unsigned)
+{
+    return false;
+}
 
 #endif

@@ -163,9 +163,9 @@ QVector<quint16> DeviceWorker::get_packet(const QVector<quint16>& unread_entries
     return packet;
 }
 
-void DeviceWorker::open_session()
+Session& DeviceWorker::open_session()
 {
-    session_.emplace(get_session(timing_.db_path));
+    return session_.emplace(get_session(timing_.db_path));
 }
 
 void DeviceWorker::close_session()

@@ -94,7 +94,7 @@ protected:
     virtual void packet_stored() {}
 
     // The worker's own database connection, open only while run runs.
-    void open_session();
+    Session& open_session();
     void close_session();
 
     // Sleeps for `duration` unless the worker is stopped meanwhile.

@@ -40,7 +40,11 @@ void MonitoringWorker::run()
     std::unique_ptr<ModbusClient> client;
     std::exception_ptr failure;
     try {
-        open_session();
+        // An import holds the store in one transaction for as long as it
+        // takes; a packet waits for its commit instead of failing, unless
+        // monitoring is stopped meanwhile (the store then fails the write,
+        // and the stop below ends monitoring quietly).
+        open_session().wait_while_busy([this] { return !is_canceled; });
         if (!is_canceled)
             client = get_connection();
         while (!is_canceled) {

@@ -526,11 +526,7 @@ TEST_F(FilesWindowTest, DestroyingTheWindowDuringAnImportStopsIt)
 // waits for a lock unless told otherwise. Monitoring reads a packet meanwhile;
 // the packet waits for the import's commit, is stored after the file's events
 // and monitoring goes on.
-//
-// Disabled until the monitoring worker waits for a busy store without a time
-// bound (Session::wait_while_busy): until then its packet fails once the
-// default wait of DEFAULT_BUSY_TIMEOUT has passed.
-TEST_F(FilesWindowTest, DISABLED_MonitoringGoesOnWhileAnImportHoldsTheStore)
+TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
 {
     using namespace std::chrono_literals;
     files_window();

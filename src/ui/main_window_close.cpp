@@ -1,0 +1,36 @@
+// The window's close: no worker outlives the window. Closing tells every
+// running worker to stop (its pauses wake at once, it closes its port), and
+// the window's destruction, right after the event loop has ended, waits for
+// their threads, so the process never ends with a worker still on the line.
+// Every worker thread of the window is a WorkerThread child of the window.
+#include "ui/main_window.h"
+
+#include "ui/dialogs/downloading_message_dialog.h"
+#include "workers/worker_thread.h"
+
+#include <QCloseEvent>
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (is_monitoring_running)
+        stop_monitoring();
+    stop_worker_threads();
+    // A waiting dialog still open would keep the program from ending.
+    if (monitoring_dialog)
+        monitoring_dialog->close();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::stop_worker_threads()
+{
+    for (WorkerThread* thread : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly)) {
+        thread->stop();
+        thread->quit();
+    }
+}
+
+void MainWindow::wait_for_worker_threads()
+{
+    for (WorkerThread* thread : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly))
+        thread->wait();
+}

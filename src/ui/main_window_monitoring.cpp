@@ -1,0 +1,179 @@
+// Monitoring: unit 1 watched by a MonitoringWorker in a thread of its own,
+// new events added at the top of the table.
+//
+// One worker on the line at a time. A stop sets the worker's cancel flag,
+// which wakes its pauses at once, and then waits the short moment until the
+// worker has closed its client: when stop_monitoring returns, the port is
+// free for the next start or a reading run. Should a worker not end within
+// that wait, the next start is held back until it has.
+//
+// Each start makes a new worker and thread owner, a child of the window; an
+// owner deletes itself once its thread has ended and the worker is released.
+#include "ui/main_window.h"
+
+#include "device/ports.h"
+#include "logs_configs.h"
+#include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/table/event_table_model.h"
+#include "workers/monitoring_worker.h"
+#include "workers/worker_thread.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+
+#include <memory>
+
+namespace {
+
+// Longer than a stopped worker ever needs: a request under way ends within the
+// reply timeout, and a packet already stored gets one acknowledging request.
+constexpr unsigned long MONITORING_STOP_WAIT_MS = 5000;
+
+const QString START_MONITORING_TEXT = QStringLiteral("Начать мониторинг");
+const QString STOP_MONITORING_TEXT = QStringLiteral("Остановить мониторинг");
+const QString MONITORING_NOTICE = QStringLiteral("Идет процесс мониторинга");
+const QString MONITORING_DIALOG_TEXT = QStringLiteral("Подождите, идет чтение новых событий");
+
+}  // namespace
+
+void MainWindow::setup_monitoring()
+{
+    connect(ui.btn_monitoring, &QPushButton::clicked, this, &MainWindow::manage_monitoring);
+}
+
+void MainWindow::manage_monitoring()
+{
+    if (is_monitoring_running)
+        stop_monitoring();
+    else
+        start_monitoring();
+}
+
+void MainWindow::start_monitoring()
+{
+    const QString port = chosen_port();
+    if (port == NO_PORT_SELECTED) {
+        log_warning(QStringLiteral("Не выбран порт при старте чтения"));
+        QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите порт"));
+        return;
+    }
+
+    cancel_filtering();
+
+    ui.btn_monitoring->setText(STOP_MONITORING_TEXT);
+    is_monitoring_running = true;
+    ui.label_monitoring_process_in_progress->setText(MONITORING_NOTICE);
+
+    auto worker = std::make_unique<MonitoringWorker>(port, startup_dictionaries.store, worker_timing);
+    MonitoringWorker* monitoring_widget = worker.get();
+    connect(monitoring_widget, &MonitoringWorker::show_downloading_dialog, this,
+            &MainWindow::show_monitoring_modal_dialog);
+    connect(monitoring_widget, &MonitoringWorker::new_table_row, this, &MainWindow::monitoring_add_row_in_table);
+    connect(monitoring_widget, &MonitoringWorker::data_rec_trans, this, &MainWindow::set_rec_trans_data);
+    connect(monitoring_widget, &MonitoringWorker::update_total_events_count, this,
+            &MainWindow::set_loaded_events_count);
+    connect(monitoring_widget, &MonitoringWorker::tx_rx, this, &MainWindow::get_rx_tx_blink);
+    connect(monitoring_widget, &MonitoringWorker::reading_error, this, &MainWindow::monitoring_error);
+    connect(monitoring_widget, &MonitoringWorker::set_sorting_enable, this,
+            &MainWindow::set_sorting_disabled_while_monitoring);
+    connect(monitoring_widget, &MonitoringWorker::event_code_filter_update, this,
+            &MainWindow::update_event_code_filter);
+
+    auto thread = new WorkerThread(std::move(worker), this);
+    monitoring_thread = thread;
+    connect(thread, &WorkerThread::finished, this, [this, thread] {
+        if (monitoring_thread == thread)
+            monitoring_thread = nullptr;
+        thread->deleteLater();
+    });
+
+    ui.table->setSortingEnabled(false);
+    start_timer();
+    log_info(QStringLiteral("Попытка старта процесса мониторинга"));
+
+    // An earlier worker that outlasted its stop's wait still holds the line:
+    // this one starts once that one has ended.
+    if (WorkerThread* holding = monitoring_thread_on_line(thread))
+        connect(holding, &WorkerThread::finished, thread, &WorkerThread::start);
+    else
+        thread->start();
+}
+
+WorkerThread* MainWindow::monitoring_thread_on_line(const WorkerThread* except)
+{
+    for (WorkerThread* owner : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Released owners have no worker; an owner not yet started is not on the line.
+        if (owner == except || !qobject_cast<MonitoringWorker*>(owner->worker()) || !owner->is_running())
+            continue;
+        // Its stop has waited already: only look whether it has ended since.
+        if (!owner->wait(0))
+            return owner;
+    }
+    return nullptr;
+}
+
+void MainWindow::stop_monitoring()
+{
+    ui.btn_monitoring->setText(START_MONITORING_TEXT);
+    is_monitoring_running = false;
+    ui.label_monitoring_process_in_progress->clear();
+
+    if (monitoring_thread) {
+        monitoring_thread->stop();
+        monitoring_thread->quit();
+        // The worker ends at once; wait for it to have let go of the port.
+        monitoring_thread->wait(MONITORING_STOP_WAIT_MS);
+    }
+
+    ui.table->setSortingEnabled(true);
+    update_event_code_filter();
+    set_loaded_events_count();
+    if (table_model->rowCount() > 0)
+        ui.btn_save_to_file->setEnabled(true);
+    log_info(QStringLiteral("Мониторинг остановлен"));
+}
+
+void MainWindow::show_monitoring_modal_dialog(bool show_dialog)
+{
+    if (!show_dialog) {
+        if (monitoring_dialog)
+            monitoring_dialog->close();
+        return;
+    }
+    // A stopped worker's late request, or one while the dialog is open: no dialog.
+    if (!is_monitoring_running || monitoring_dialog)
+        return;
+    // The batch's rows and counters keep arriving through the dialog's loop;
+    // the worker's end of the batch closes it.
+    DownloadingMessageDialog dialog(MONITORING_DIALOG_TEXT);
+    monitoring_dialog = &dialog;
+    dialog.exec();
+}
+
+void MainWindow::set_sorting_disabled_while_monitoring(bool is_enabled)
+{
+    // A batch that a stopped worker began must not leave the table unsortable.
+    if (!is_enabled && !is_monitoring_running)
+        return;
+    ui.table->setSortingEnabled(is_enabled);
+}
+
+void MainWindow::monitoring_error(const QString& error_msg)
+{
+    // A worker already stopped may still report the failure it met meanwhile;
+    // only the running worker's failure ends monitoring and is shown.
+    if (!is_from_running_monitoring())
+        return;
+    stop_monitoring();
+    QMessageBox::warning(this, QStringLiteral("Ошибка"), error_msg);
+}
+
+bool MainWindow::is_from_running_monitoring() const
+{
+    const QObject* origin = sender();
+    if (!origin)
+        return true;
+    return is_monitoring_running && monitoring_thread && origin == monitoring_thread->worker();
+}

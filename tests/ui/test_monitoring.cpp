@@ -1,0 +1,338 @@
+// Monitoring from the main window against the simulated unit: the start and
+// its refusal, new events at the top, the waiting dialog of large batches,
+// failures, the refusals while it runs, and stops that free the port at once.
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+
+#include "core/exceptions.h"
+#include "device/commands.h"
+#include "logs_configs.h"
+#include "monitoring_fixture.h"
+#include "store/crud.h"
+#include "unit_log.h"
+#include "workers/reading_worker.h"
+#include "workers/worker_errors.h"
+#include "workers/worker_thread.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int UNIT = 1;
+
+using MonitoringTest = MonitoringWindowTest;
+
+QString read_log(const TempWorkdir& dir)
+{
+    QFile file(dir.file(QStringLiteral("logs/mzo.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Entries of the calling process: its threads and its open files.
+int entries_in(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+}
+
+TEST_F(MonitoringTest, StartIsRefusedWithoutAPort)
+{
+    MainWindow& w = monitoring_window();
+    choose_port(w, QStringLiteral("Не выбран"));
+    config_logs(workdir.file(QStringLiteral("logs")));
+    ModalWatch watch;
+
+    press(w.widgets().btn_monitoring);
+
+    ASSERT_EQ(watch.boxes.size(), 1);
+    EXPECT_EQ(watch.boxes[0].title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(watch.boxes[0].text, QStringLiteral("Выберите порт"));
+    EXPECT_EQ(w.widgets().btn_monitoring->text(), QStringLiteral("Начать мониторинг"));
+    EXPECT_TRUE(w.widgets().label_monitoring_process_in_progress->text().isEmpty());
+    EXPECT_TRUE(no_worker_threads());
+    EXPECT_FALSE(w.timer_started());
+    EXPECT_TRUE(read_log(workdir).contains(QStringLiteral("[WARNING] - Не выбран порт при старте чтения")));
+}
+
+TEST_F(MonitoringTest, NewEventsAppearAtTheTopAndTheStopRestoresTheTable)
+{
+    simulator->add_unit(UNIT, {});
+    MainWindow& w = monitoring_window();
+    const MainWindowUi& ui = w.widgets();
+    // Events of an earlier reading run (the window empties the store when built).
+    insert_events(*store, {make_event(101, "2023.01.01 10:00:00", 1, 1, 0, 0, "первое"),
+                           make_event(102, "2023.01.01 10:00:01", 2, 1, 0, 0, "второе"),
+                           make_event(103, "2023.01.01 10:00:02", 1, 1, 0, 0, "первое")});
+    ui.filter_mzo->setText(QStringLiteral("1"));  // enables "Фильтровать"
+    ASSERT_TRUE(ui.btn_filter->isEnabled());
+    config_logs(workdir.file(QStringLiteral("logs")));
+
+    press(ui.btn_monitoring);
+    EXPECT_TRUE(monitoring_shown_running());
+    EXPECT_EQ(numbers_shown(), (QList<qint64>{103, 102, 101})) << "every stored event, newest first";
+    EXPECT_FALSE(ui.table->isSortingEnabled());
+    EXPECT_FALSE(ui.btn_filter->isEnabled());
+    EXPECT_TRUE(w.timer_started());
+    ASSERT_TRUE(wait_until([this] { return requests_to(UNREAD_COUNT_REGISTER) >= 2; }, 5s)) << "the unit is polled";
+
+    EventGenerator events(7);
+    simulator->append_event(UNIT, events.next());
+    simulator->append_event(UNIT, events.next());
+    ASSERT_TRUE(wait_until([this] { return table_rows() == 5; }, 5s));
+    EXPECT_EQ(numbers_shown(), (QList<qint64>{2, 1, 103, 102, 101})) << "new events at the top";
+    EXPECT_FALSE(ui.table->isSortingEnabled());
+    simulator->append_event(UNIT, events.next());
+    ASSERT_TRUE(wait_until([this] { return table_rows() == 6; }, 5s));
+    EXPECT_EQ(numbers_shown().first(), 3);
+    ASSERT_TRUE(wait_until([&ui] { return ui.label_count_of_log_entries->text() == "Количество записей: 6"; }, 5s));
+
+    press(ui.btn_monitoring);
+    EXPECT_EQ(ui.btn_monitoring->text(), QStringLiteral("Начать мониторинг"));
+    EXPECT_TRUE(ui.label_monitoring_process_in_progress->text().isEmpty());
+    EXPECT_TRUE(port_free()) << "the stop returns once the worker has let go of the port";
+    EXPECT_TRUE(ui.table->isSortingEnabled());
+    EXPECT_EQ(numbers_shown(), (QList<qint64>{103, 102, 101, 3, 2, 1})) << "sorted by the header again";
+    EXPECT_EQ(ui.label_count_of_log_entries->text(), QStringLiteral("Количество записей: 6"));
+    EXPECT_TRUE(ui.btn_save_to_file->isEnabled());
+    ASSERT_GE(ui.filter_event_code->count(), 2);
+    EXPECT_TRUE(ui.filter_event_code->itemText(0).startsWith(QStringLiteral("1 - ")));
+    EXPECT_TRUE(ui.btn_filter->isEnabled()) << "the refilled code list enables filtering";
+    ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s));
+
+    const QString log = read_log(workdir);
+    const int start = log.indexOf(QStringLiteral("[INFO] - Попытка старта процесса мониторинга"));
+    EXPECT_GE(start, 0);
+    EXPECT_GT(log.indexOf(QStringLiteral("[INFO] - Мониторинг запущен")), start);
+    EXPECT_GT(log.indexOf(QStringLiteral("[INFO] - Мониторинг остановлен")), start);
+}
+
+TEST_F(MonitoringTest, OnlyABurstAbove40ShowsTheWaitingDialog)
+{
+    for (const int unread : {41, 40}) {
+        SCOPED_TRACE(unread);
+        simulator->add_unit(UNIT, generate_log(unread, 3));
+        MainWindow& w = monitoring_window();
+        ModalWatch watch;
+        press(w.widgets().btn_monitoring);
+        ASSERT_TRUE(wait_until([this, unread] { return table_rows() == unread; }, 10s));
+        ASSERT_TRUE(wait_until([&w, unread] {
+            return w.widgets().label_count_of_log_entries->text() == QStringLiteral("Количество записей: %1").arg(unread);
+        }, 5s)) << "the burst has ended";
+        ASSERT_TRUE(wait_until([] { return !ModalWatch::waiting_dialog_visible(); }, 5s)) << "closes by itself";
+        EXPECT_TRUE(monitoring_shown_running());
+        press(w.widgets().btn_monitoring);
+
+        if (unread > 40)
+            EXPECT_EQ(watch.waiting_dialogs, QStringList{"Загрузка: Подождите, идет чтение новых событий"});
+        else
+            EXPECT_TRUE(watch.waiting_dialogs.isEmpty());
+        EXPECT_TRUE(watch.boxes.isEmpty());
+        window.reset();
+    }
+}
+
+// The worker's failure stops monitoring by itself and shows its message, after
+// the waiting dialog of a large batch has closed.
+TEST_F(MonitoringTest, AFailureStopsMonitoringAndShowsItsMessage)
+{
+    const struct {
+        const char* name;
+        int unread;
+        std::function<void(MzoSimulator&)> fail;
+        QString message;
+        int rows_kept;
+    } cases[] = {
+        {"the unit falls silent", 0,
+         [](MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.silent = true; }); },
+         MZO_READING_ERROR_MSG, 0},
+        {"the port vanishes", 0,
+         [](MzoSimulator& sim) {
+             sim.remove_link();
+             sim.update_faults(UNIT, [](UnitFaults& f) { f.exception_code = 4; });
+         },
+         PORT_CONNECTION_ERROR_MSG, 0},
+        {"an impossible date in the third packet of 45", 45,
+         [](MzoSimulator& sim) { sim.update_faults(UNIT, [](UnitFaults& f) { f.impossible_date_at = 20; }); },
+         RECORD_DECODING_ERROR_MSG, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.reset();  // a fresh unit and link for each case
+        MzoSimulator::Options options;
+        options.link_path = port;
+        simulator.emplace(options);
+        simulator->add_unit(UNIT, generate_log(c.unread, 4));
+        if (c.unread > 0)
+            c.fail(*simulator);
+        simulator->start();
+        MainWindow& w = monitoring_window();
+        ModalWatch watch;
+
+        press(w.widgets().btn_monitoring);
+        if (c.unread == 0) {
+            ASSERT_TRUE(wait_until([this] { return requests_to(UNREAD_COUNT_REGISTER) >= 1; }, 5s));
+            c.fail(*simulator);
+        }
+        ASSERT_TRUE(wait_until([&watch] { return !watch.boxes.isEmpty(); }, 15s));
+
+        ASSERT_EQ(watch.boxes.size(), 1);
+        EXPECT_EQ(watch.boxes[0].title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(watch.boxes[0].text, c.message);
+        EXPECT_FALSE(watch.boxes[0].waiting_dialog_open);
+        EXPECT_EQ(watch.waiting_dialogs.size(), c.unread > 40 ? 1 : 0);
+        EXPECT_EQ(w.widgets().btn_monitoring->text(), QStringLiteral("Начать мониторинг"));
+        EXPECT_TRUE(w.widgets().label_monitoring_process_in_progress->text().isEmpty());
+        EXPECT_TRUE(w.widgets().table->isSortingEnabled());
+        EXPECT_EQ(table_rows(), c.rows_kept) << "the rows of stored packets stay";
+        EXPECT_TRUE(port_free());
+        EXPECT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s));
+        window.reset();
+    }
+}
+
+TEST_F(MonitoringTest, FilteringIsRefusedWhileMonitoringRuns)
+{
+    simulator->add_unit(UNIT, generate_log(5, 2));
+    MainWindow& w = monitoring_window();
+    const MainWindowUi& ui = w.widgets();
+    config_logs(workdir.file(QStringLiteral("logs")));
+    press(ui.btn_monitoring);
+    ASSERT_TRUE(wait_until([this] { return table_rows() == 5; }, 5s));
+    ASSERT_TRUE(wait_until([&ui] { return ui.filter_event_code->count() > 0; }, 5s)) << "the burst has ended";
+    ui.checkbox_mzo->setChecked(true);
+    ui.filter_mzo->setText(QStringLiteral("99"));  // would match nothing
+    ASSERT_TRUE(ui.btn_filter->isEnabled());
+    ModalWatch watch;
+
+    press(ui.btn_filter);
+
+    ASSERT_EQ(watch.boxes.size(), 1);
+    EXPECT_EQ(watch.boxes[0].title, QStringLiteral("Ошибка"));
+    EXPECT_EQ(watch.boxes[0].text, QStringLiteral("Остановите мониторинг перед началом фильтрации"));
+    EXPECT_EQ(table_rows(), 5) << "the table is not touched";
+    EXPECT_FALSE(ui.btn_filter->isEnabled());
+    EXPECT_TRUE(monitoring_shown_running());
+    EXPECT_TRUE(read_log(workdir).contains(QStringLiteral(
+        "[WARNING] - Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров.")));
+}
+
+// "Остановить мониторинг" and at once a reading of the unit: the reading's
+// first attempt to open the port succeeds, whatever the stop interrupted.
+TEST_F(MonitoringTest, AStopFreesThePortForAReadingAtOnce)
+{
+    const struct {
+        const char* name;
+        int unread;
+        WorkerTiming timing;
+        int rows_before_stop;
+    } cases[] = {
+        {"during the real 5 s pause", 0, WorkerTiming{}, 0},
+        {"during a burst", 40, FAST_TIMING, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->add_unit(UNIT, generate_log(c.unread, 8));
+        simulator->update_faults(UNIT, [](UnitFaults& f) { f.reply_delay_ms = 20; });
+        simulator->clear_requests();
+        MainWindow& w = monitoring_window(c.timing);
+        press(w.widgets().btn_monitoring);
+        if (c.rows_before_stop > 0) {
+            ASSERT_TRUE(wait_until([this, &c] { return table_rows() >= c.rows_before_stop; }, 10s));
+        } else {
+            ASSERT_TRUE(wait_until([this] { return requests_to(UNREAD_COUNT_REGISTER) >= 1; }, 5s));
+        }
+        QTest::qWait(50);  // the count's reply has come: the worker pauses or reads on
+
+        press(w.widgets().btn_monitoring);
+        EXPECT_TRUE(port_free());
+        simulator->clear_faults(UNIT);
+
+        ReadingMZOWorker* reader = nullptr;
+        QStringList signals_seen;
+        {
+            auto worker = std::make_unique<ReadingMZOWorker>(port, UNIT, std::make_shared<const CodesDictionary>(
+                                                                              get_codes_dictionary()),
+                                                             FAST_TIMING);
+            reader = worker.get();
+            QObject::connect(reader, &ReadingMZOWorker::tx_rx, &w,
+                             [&signals_seen](const QString& text) { signals_seen << text; });
+            QObject::connect(reader, &ReadingMZOWorker::mzo_reading_result, &w,
+                             [&signals_seen](int, const QString& status) { signals_seen << status; });
+            WorkerThread reading(std::move(worker));
+            bool finished = false;
+            QObject::connect(&reading, &WorkerThread::finished, &w, [&finished] { finished = true; });
+            reading.start();
+            ASSERT_TRUE(wait_until([&finished] { return finished; }, 30s));
+        }
+        // Connection, identification, initialise, count, then one packet per 8 and its count.
+        QStringList expected = QStringList(QVector<QString>(4, QStringLiteral("Tx")).toList());
+        for (int packet = 0; packet < (c.unread + 7) / 8; ++packet)
+            expected << QStringLiteral("Tx") << QStringLiteral("Rx") << QStringLiteral("Tx");
+        expected << QStringLiteral("Успешно");
+        EXPECT_EQ(signals_seen, expected) << "no attempt was lost to a port still held";
+        window.reset();
+    }
+}
+
+// Starting and stopping 50 times: never two workers on the line, no failure,
+// and afterwards no thread, worker or open port left behind.
+TEST_F(MonitoringTest, FiftyStartsAndStopsLeaveNothingBehind)
+{
+    simulator->add_unit(UNIT, {});
+    MainWindow& w = monitoring_window();
+    ModalWatch watch;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    const QString files = QStringLiteral("/proc/self/fd");
+    // One round first: the thread pools and lazily opened files of a first run.
+    press(w.widgets().btn_monitoring);
+    ASSERT_TRUE(wait_until([this] { return requests_to(UNREAD_COUNT_REGISTER) >= 1; }, 5s));
+    press(w.widgets().btn_monitoring);
+    ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s));
+    const int threads_before = entries_in(tasks);
+    const int files_before = entries_in(files);
+
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        SCOPED_TRACE(cycle);
+        const std::size_t polls = requests_to(UNREAD_COUNT_REGISTER);
+        press(w.widgets().btn_monitoring);
+        ASSERT_TRUE(monitoring_shown_running());
+        ASSERT_LE(worker_threads_on_line(), 1);
+        // Stops at every stage: before the worker ran, while it opened the
+        // port, during a request, during the pause between polls.
+        if (cycle % 3 == 1) {
+            QTest::qWait(cycle % 7);
+        } else if (cycle % 3 == 2) {
+            ASSERT_TRUE(wait_until([this, polls] { return requests_to(UNREAD_COUNT_REGISTER) > polls; }, 5s));
+        }
+        press(w.widgets().btn_monitoring);
+        ASSERT_FALSE(monitoring_shown_running());
+        ASSERT_EQ(worker_threads_on_line(), 0) << "the next start finds the line free";
+        ASSERT_TRUE(port_free());
+    }
+
+    ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s)) << "every worker and thread released";
+    EXPECT_TRUE(watch.boxes.isEmpty()) << watch.boxes.value(0).text.toStdString();
+    EXPECT_TRUE(wait_until([&] { return entries_in(tasks) <= threads_before; }, 5s))
+        << entries_in(tasks) << " threads, " << threads_before << " before";
+    EXPECT_LE(entries_in(files), files_before) << "no port or database file left open";
+}
+
+}  // namespace
+
+#endif  // Q_OS_UNIX
