@@ -26,15 +26,17 @@ serial_device_attached() {
   compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null
 }
 
-# Starts simulated units 1 to 3 on a pseudo-terminal (unit 1 gains a new event
-# every 20 s, for monitoring) and names it in MZO_EXTRA_PORTS so that the port
-# dialog lists it.
+# Starts simulated units 1 to 3 on a pseudo-terminal, with logs of several
+# hundred events whose codes come from messages/, answering at the real line
+# rate so that a reading takes as long as on a real line (unit 1 gains a new
+# event every 20 s, for monitoring), and names it in MZO_EXTRA_PORTS so that
+# the port dialog lists it.
 start_simulator() {
   local simulator="$ROOT/$BUILD_DIR/tools/mzo-sim/mzo-sim"
   local link="$ROOT/run/ttyMZO-sim"
   local first_line
   first_line=$(mktemp)
-  "$simulator" --unit 1:200 --unit 2:40 --unit 3:25 --append-every 20 --link "$link" >"$first_line" &
+  "$simulator" --unit 1:400 --unit 2:300 --unit 3:200 --pace --append-every 20 --link "$link" >"$first_line" &
   SIMULATOR_PID=$!
   for _ in $(seq 50); do
     [ -s "$first_line" ] && break
