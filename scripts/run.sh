@@ -14,13 +14,21 @@ mkdir -p run
 rm -rf run/messages run/logo
 cp -r messages logo run/
 
+# Whatever ends this script (the program's end, Ctrl+C, a closed terminal, a
+# kill) ends the simulator and the program with it.
 SIMULATOR_PID=""
+PROGRAM_PID=""
 cleanup() {
-  if [ -n "$SIMULATOR_PID" ]; then
-    kill "$SIMULATOR_PID" 2>/dev/null || true
-  fi
+  for pid in "$PROGRAM_PID" "$SIMULATOR_PID"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 serial_device_attached() {
   compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null
@@ -62,7 +70,10 @@ PROGRAM="$ROOT/$BUILD_DIR/src/mzo"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: the window runs on a virtual screen (xvfb-run) and stays invisible." >&2
   echo "Set DISPLAY to see it, or QT_QPA_PLATFORM=vnc to watch it with a VNC viewer on port 5900." >&2
-  xvfb-run -a "$PROGRAM"
+  xvfb-run -a "$PROGRAM" &
 else
-  "$PROGRAM"
+  "$PROGRAM" &
 fi
+# Waiting in the background lets the traps above act while the program runs.
+PROGRAM_PID=$!
+wait "$PROGRAM_PID"
