@@ -24,6 +24,10 @@ cleanup() {
       kill "$pid" 2>/dev/null || true
     fi
   done
+  # The simulator removes its link to the port as it stops.
+  if [ -n "$SIMULATOR_PID" ]; then
+    wait "$SIMULATOR_PID" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 trap 'exit 129' HUP
