@@ -48,7 +48,10 @@ start_simulator() {
   local link="$ROOT/run/ttyMZO-sim"
   local first_line
   first_line=$(mktemp)
-  "$simulator" --unit 1:400 --unit 2:300 --unit 3:200 --pace --append-every 20 --link "$link" >"$first_line" &
+  # A closed terminal reaches the simulator through this script, which stops
+  # it with SIGTERM, so that it removes its link.
+  (trap '' HUP; exec "$simulator" --unit 1:400 --unit 2:300 --unit 3:200 --pace --append-every 20 \
+    --link "$link" >"$first_line") &
   SIMULATOR_PID=$!
   for _ in $(seq 50); do
     [ -s "$first_line" ] && break
