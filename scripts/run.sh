@@ -14,27 +14,44 @@ mkdir -p run
 rm -rf run/messages run/logo
 cp -r messages logo run/
 
+# Whatever ends this script (the program's end, Ctrl+C, a closed terminal, a
+# kill) ends the simulator and the program with it.
 SIMULATOR_PID=""
+PROGRAM_PID=""
 cleanup() {
+  for pid in "$PROGRAM_PID" "$SIMULATOR_PID"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done
+  # The simulator removes its link to the port as it stops.
   if [ -n "$SIMULATOR_PID" ]; then
-    kill "$SIMULATOR_PID" 2>/dev/null || true
+    wait "$SIMULATOR_PID" 2>/dev/null || true
   fi
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 serial_device_attached() {
   compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null
 }
 
-# Starts simulated units 1 to 3 on a pseudo-terminal (unit 1 gains a new event
-# every 20 s, for monitoring) and names it in MZO_EXTRA_PORTS so that the port
-# dialog lists it.
+# Starts simulated units 1 to 3 on a pseudo-terminal, with logs of several
+# hundred events whose codes come from messages/, answering at the real line
+# rate so that a reading takes as long as on a real line (unit 1 gains a new
+# event every 20 s, for monitoring), and names it in MZO_EXTRA_PORTS so that
+# the port dialog lists it.
 start_simulator() {
   local simulator="$ROOT/$BUILD_DIR/tools/mzo-sim/mzo-sim"
   local link="$ROOT/run/ttyMZO-sim"
   local first_line
   first_line=$(mktemp)
-  "$simulator" --unit 1:200 --unit 2:40 --unit 3:25 --append-every 20 --link "$link" >"$first_line" &
+  # A closed terminal reaches the simulator through this script, which stops
+  # it with SIGTERM, so that it removes its link.
+  (trap '' HUP; exec "$simulator" --unit 1:400 --unit 2:300 --unit 3:200 --pace --append-every 20 \
+    --link "$link" >"$first_line") &
   SIMULATOR_PID=$!
   for _ in $(seq 50); do
     [ -s "$first_line" ] && break
@@ -60,7 +77,10 @@ PROGRAM="$ROOT/$BUILD_DIR/src/mzo"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: the window runs on a virtual screen (xvfb-run) and stays invisible." >&2
   echo "Set DISPLAY to see it, or QT_QPA_PLATFORM=vnc to watch it with a VNC viewer on port 5900." >&2
-  xvfb-run -a "$PROGRAM"
+  xvfb-run -a "$PROGRAM" &
 else
-  "$PROGRAM"
+  "$PROGRAM" &
 fi
+# Waiting in the background lets the traps above act while the program runs.
+PROGRAM_PID=$!
+wait "$PROGRAM_PID"

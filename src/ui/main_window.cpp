@@ -32,6 +32,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     ui.label_current_port->setText(startup_port_label_text());
 
     setup_filtering();
+    setup_port();
+    setup_reading();  // the reusable dialogs, before the timer
     setup_status_bar();
     setup_files();
     setup_monitoring();

@@ -10,7 +10,12 @@
 #include "core/events_codes.h"
 #include "core/models.h"
 #include "store/session.h"
+#include "ui/dialogs/canceling_mzo_reading_dialog.h"
+#include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/reading_results.h"
+#include "ui/dialogs/select_mzo_adress_dialog.h"
+#include "ui/dialogs/success_reading_multiple_dialog.h"
+#include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "workers/device_worker.h"
 #include "workers/worker_thread.h"
 #include "ui/dialogs/downloading_message_dialog.h"
@@ -21,7 +26,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-#include <QTime>
 
 #include <memory>
 #include <optional>
@@ -32,7 +36,9 @@ class QTimer;
 class WorkerThread;
 struct EventFilter;
 
-class MainWindow : public QMainWindow {
+// The window runs the reading that the address dialog starts and answers the
+// progress dialog's "Отмена".
+class MainWindow : public QMainWindow, public ReadingRunStarter, public ReadingProgressParent {
     Q_OBJECT
 public:
     // `store_session` is the store's connection, owned by the caller and
@@ -70,6 +76,18 @@ public:
     // Number of stored events, through the window's own connection.
     qint64 get_count_of_logs_in_db();
 
+    // Reading run (main_window_reading.cpp)
+    // Clears the store and the table, reads the units one after another,
+    // shows the results; returns when the user has closed them. Refused
+    // without a port or while monitoring runs.
+    void start_reading_all_mzo(const QList<int>& adresses) override;
+    // Reads one unit; returns once its result has been shown and its worker
+    // and thread are released, so that the port is free for the next unit.
+    void start_reading_one_mzo(int adress);
+    void add_rows_in_results_reading_table();
+    // The current unit's worker and thread while a unit is read, else null.
+    const WorkerThread* reading_worker_thread() const { return event_log_reading_thread.get(); }
+
 public slots:
     // Event table (main_window_table.cpp)
     void add_row_in_table(const Event& event);
@@ -81,10 +99,19 @@ public slots:
     void set_loaded_events_count(bool ignored = false);
     void get_rx_tx_blink(const QString& text);
 
+    // Port choice (main_window_port.cpp)
+    void select_port();
+
     // Reading run (main_window_reading.cpp)
+    void select_mzo_adress();
+    void reading_from_mzo_error(const QString& error_msg);
+    void get_mzo_reading_status(int adress, const QString& status);
     void set_reading_progress_dialog_time();
     void set_total_reading_time();
+    void set_progressbar_value(bool ignored = false);
     void set_total_events_count(int total_events_count);
+    void stop_reading_after_finish(bool is_error);
+    void cancel_all_mzo_reading(bool ignored = true);
 
     // Filtering (main_window_filter.cpp)
     void filter();
@@ -123,6 +150,8 @@ private:
     void setup_files();
     void setup_monitoring();
     void setup_about();
+    void setup_port();
+    void setup_reading();
     QString startup_port_label_text();
     // The chosen port: the port label's text after its leading ": ";
     // NO_PORT_SELECTED ("Не выбран") when none is chosen.
@@ -131,6 +160,14 @@ private:
     // Status bar: starts the one-second timer unless it runs already; every
     // reading run, monitoring start and import calls it.
     void start_timer();
+
+    // Reading run: what the progress dialog's "Отмена" calls, in this order.
+    void cancel_current_reading_worker() override;
+    void set_mzo_reading_canceled() override;
+    void exec_cancelling_reading_process_dialog() override;
+    void close_reading_progress_modal_dialog() override;
+    // Shows a unit's result dialog until "Ок", Esc or the end of its display time.
+    void show_reading_result(SuccessReadingSingleMZODialog& dialog);
 
     // Filtering: the ticked, non-empty criteria as conditions; on text that
     // is no whole number, warns, logs and returns nothing.
@@ -165,8 +202,18 @@ private:
     bool is_mzo_reading_canceled = false;
     QList<MZOReadingResult> mzo_log_reading_results;
     qint64 count_of_log_entries_in_mzo = 0;
-    QTime reading_progress_dialog_time = QTime(0, 0, 0);
-    QTime total_reading_progress_time = QTime(0, 0, 0);
+    // Whole seconds, counts rather than times of day: nothing wraps after a day.
+    qint64 reading_progress_dialog_time = 0;  // the current unit's elapsed time
+    qint64 total_reading_progress_time = 0;   // the run's total time
+    // The current unit's worker in its thread; released before the next unit starts.
+    std::unique_ptr<WorkerThread> event_log_reading_thread;
+    // Created with the window and reused by every unit and run.
+    std::unique_ptr<ReadingProgressDialog> reading_progress_modal_dialog;
+    std::unique_ptr<SuccessReadingSingleMZODialog> succes_reading_modal_dialog;
+    std::unique_ptr<SuccessReadingSingleMZODialog> no_succes_reading_modal_dialog;
+    std::unique_ptr<CancelingMZOReadingDialog> cancelling_reading_process_dialog;
+    // The results of the run under way; exists only while the run shows them.
+    std::unique_ptr<SuccessReadingMultipleDialog> reading_statistic_modal_dialog;
 
     // Monitoring
     bool is_monitoring_running = false;

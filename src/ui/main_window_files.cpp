@@ -69,7 +69,7 @@ void MainWindow::download_from_file()
     // the import's transaction, so a failed import leaves the store as it was.
     // The reading run's per-unit tick stays idle while its counter is 0.
     one_reading_rec_packets_count = 0;
-    reading_progress_dialog_time = QTime(0, 0, 0);
+    reading_progress_dialog_time = 0;
     table_model->clear();
 
     auto worker = std::make_unique<DownloadingFromFileWorker>(filename, store_session.path());

@@ -1,0 +1,64 @@
+#pragma once
+// A window whose actions are answered by a DialogAnswerer, with the activity
+// log in the working directory and short worker pauses.
+#include "dialog_answerer.h"
+#include "logs_configs.h"
+#include "window_fixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <chrono>
+
+class ReadingWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        config_logs(workdir.file(QStringLiteral("logs")));
+    }
+
+    MainWindow& make_reading_window()
+    {
+        MainWindow& w = make_window();
+        using namespace std::chrono_literals;
+        WorkerTiming fast;
+        fast.attempt_pause = 20ms;
+        fast.quiet_poll_pause = 50ms;
+        w.set_worker_timing(fast);
+        return w;
+    }
+
+    // Sets the port label as a port choice would.
+    void choose_port(const QString& port)
+    {
+        window->widgets().label_current_port->setText(QStringLiteral(": ") + port);
+    }
+
+    // "Считать" with `text` typed into the address dialog; returns when the
+    // run (or its refusal) is over.
+    void read(const QString& text)
+    {
+        answerer.on_adresses = [text](SelectMZOAdressDialog& dialog) { type_adresses_and_apply(dialog, text); };
+        window->widgets().btn_start_reading->click();
+    }
+
+    // The log's records so far, each as "[LEVEL] - message".
+    QStringList log_records() const
+    {
+        QFile file(workdir.file(QStringLiteral("logs/mzo.log")));
+        QStringList records;
+        if (!file.open(QIODevice::ReadOnly))
+            return records;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const int start = line.indexOf(QStringLiteral(" - ["));
+            if (start >= 0)
+                records << line.mid(start + 3).chopped(1);
+        }
+        return records;
+    }
+
+    DialogAnswerer answerer;
+};

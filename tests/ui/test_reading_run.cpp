@@ -1,0 +1,334 @@
+// Reading runs of the real window against simulated units on a real
+// pseudo-terminal, into a real sqlite.db: what the user sees, what the store
+// and the table hold, and that every unit's worker and thread are released.
+#include <QtGlobal>
+
+// The simulated unit needs a pseudo-terminal, which exists on Unix only.
+#ifdef Q_OS_UNIX
+
+#include "reading_fixture.h"
+
+#include "core/exceptions.h"
+#include "device/ports.h"
+#include "simulator.h"
+#include "store/crud.h"
+#include "ui/dialogs/reading_progress_dialog.h"
+#include "ui/dialogs/select_port_dialog.h"
+#include "ui/table/event_table_model.h"
+#include "unit_log.h"
+
+#include <QAbstractItemModel>
+#include <QBrush>
+#include <QComboBox>
+#include <QDir>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// Whether `expected` occurs in `records` in this order (others may come between).
+::testing::AssertionResult in_order(const QStringList& records, const QStringList& expected)
+{
+    int at = 0;
+    for (const QString& record : records)
+        if (at < expected.size() && record == expected[at])
+            ++at;
+    if (at == expected.size())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "missing \"" << expected[at].toStdString() << "\" in order among:\n"
+                                         << records.join(QLatin1Char('\n')).toStdString();
+}
+
+// Durations depend on where the one-second ticks fall: they are left out of comparisons.
+QStringList without_times(QStringList texts)
+{
+    for (QString& text : texts)
+        text.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("hh:mm:ss"));
+    return texts;
+}
+QList<QStringList> without_times(const QList<QStringList>& rows)
+{
+    QList<QStringList> cleaned;
+    for (const QStringList& row : rows)
+        cleaned << without_times(row);
+    return cleaned;
+}
+
+// The addresses the simulated line was asked about, in order, runs merged.
+QList<int> addresses_asked(const MzoSimulator& sim)
+{
+    QList<int> asked;
+    for (const RequestRecord& request : sim.requests())
+        if (asked.isEmpty() || asked.last() != request.address)
+            asked << request.address;
+    return asked;
+}
+
+class ReadingRunTest : public ReadingWindowTest {
+protected:
+    void SetUp() override
+    {
+        ReadingWindowTest::SetUp();
+        sim.start();
+    }
+
+    QAbstractItemModel& table() { return *window->widgets().table->model(); }
+    qint64 stored() { return count_events(*store); }
+
+    MzoSimulator sim;
+};
+
+TEST_F(ReadingRunTest, OneUnitOfAHundredEventsFromThePortChoiceToTheSortedTable)
+{
+    sim.add_unit(1, generate_log(100, 1));
+    const QString port = sim.port_name();
+    qputenv(EXTRA_PORTS_ENV, port.toLocal8Bit());
+    MainWindow& w = make_reading_window();
+    const MainWindowUi& ui = w.widgets();
+
+    answerer.on_port = [&](SelectPortDialog& dialog) {
+        dialog.combobox_ports->setCurrentText(port);
+        dialog.btn_ok->click();
+    };
+    ui.btn_select_port->click();
+    qunsetenv(EXTRA_PORTS_ENV);
+    ASSERT_EQ(ui.label_current_port->text(), QStringLiteral(": ") + port);
+
+    // The result dialog is left to close by itself after its three seconds.
+    answerer.close_result_dialogs = false;
+    read(QStringLiteral("1"));
+
+    ASSERT_EQ(answerer.seen.size(), 3) << answerer.seen.join('\n').toStdString();
+    EXPECT_EQ(answerer.seen[0], QStringLiteral("progress: Адрес МЗО-И: 1"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Успешно: Записей:    100 \\| Время:    00:00:0\\d$"))
+                    .match(answerer.seen[1])
+                    .hasMatch())
+        << answerer.seen[1].toStdString();
+    EXPECT_EQ(answerer.seen[2], QStringLiteral("results"));
+    ASSERT_EQ(answerer.result_shown_ms.size(), 1);
+    EXPECT_GE(answerer.result_shown_ms[0], 2800);  // the timer's own precision allows a little less than 3000
+    ASSERT_EQ(answerer.result_rows.size(), 1);
+    EXPECT_EQ(answerer.result_rows[0].mid(0, 2), (QStringList{"1", "100 из 100"}));
+    EXPECT_EQ(answerer.result_rows[0][3], QStringLiteral("Успешно"));
+    EXPECT_EQ(answerer.result_total, QStringLiteral("Итого записей: 100"));
+    EXPECT_TRUE(answerer.result_time.startsWith(QStringLiteral("Общее время чтения: 00:00:0")));
+
+    // Store, table and status bar.
+    EXPECT_EQ(stored(), 100);
+    ASSERT_EQ(table().rowCount(), 100);
+    const CodesDictionary codes = get_codes_dictionary();
+    QSet<QRgb> colours;
+    for (int row = 0; row < 100; ++row) {
+        // Sorted after the run by "№", descending.
+        EXPECT_EQ(table().index(row, EventTableModel::NUMBER).data().toLongLong(), 100 - row);
+        const qint64 code = table().index(row, EventTableModel::EVENT_CODE).data().toLongLong();
+        const QColor expected(codes.value(code).second);
+        for (int column = 0; column < EventTableModel::COLUMN_COUNT; ++column)
+            EXPECT_EQ(table().index(row, column).data(Qt::BackgroundRole).value<QBrush>().color(), expected)
+                << "row " << row << " column " << column;
+        colours << expected.rgb();
+    }
+    EXPECT_GE(colours.size(), 3);
+    EXPECT_TRUE(ui.table->isSortingEnabled());
+    EXPECT_TRUE(ui.btn_save_to_file->isEnabled());
+    EXPECT_GT(ui.filter_event_code->count(), 1);  // refilled with the codes read
+    EXPECT_EQ(ui.label_count_of_log_entries->text(), QStringLiteral("Количество записей: 100"));
+    EXPECT_EQ(ui.label_trans_packets->text(), QStringLiteral("Передано:  100"));
+    EXPECT_EQ(ui.label_rec_packets->text(), QStringLiteral("Получено:  100"));
+    EXPECT_TRUE(w.timer_started());
+    EXPECT_EQ(w.reading_worker_thread(), nullptr);
+
+    EXPECT_TRUE(in_order(log_records(),
+                         {"[INFO] - Подключение к порту " + port,
+                          "[INFO] - Попытка чтения журнала нескольких МЗО-И. Адреса МЗО-И: [1]",
+                          "[INFO] - База данных очищена",
+                          "[INFO] - Попытка чтения всего журнала. Адрес МЗО-И: 1",
+                          "[INFO] - Старт чтения всего журнала МЗО-И",
+                          "[INFO] - Всего событий в журнале: 100",
+                          "[INFO] - Весь журнал МЗО-И успешно загружен",
+                          "[INFO] - Чтение журнала завершено успешно.",
+                          "[INFO] - Вычитано записей: 100."}));
+}
+
+TEST_F(ReadingRunTest, ASilentUnitAmongThreeIsReportedWithoutLinkAndTheRunGoesOn)
+{
+    sim.add_unit(1, generate_log(20, 1));
+    sim.add_unit(2, generate_log(30, 2));
+    sim.update_faults(2, [](UnitFaults& faults) { faults.silent = true; });
+    sim.add_unit(3, generate_log(12, 3));
+    make_reading_window();
+    choose_port(sim.port_name());
+
+    read(QStringLiteral("1-3"));
+
+    const QStringList seen = {
+        "progress: Адрес МЗО-И: 1", "Успешно: Записей:    20 | Время:    hh:mm:ss",
+        "progress: Адрес МЗО-И: 2", "Чтение прекращено: Вычитано:    0 из 0  | Время:    hh:mm:ss",
+        "progress: Адрес МЗО-И: 3", "Успешно: Записей:    12 | Время:    hh:mm:ss",
+        "results"};
+    EXPECT_EQ(without_times(answerer.seen), seen);  // no warning box in a run of several addresses
+    const QList<QStringList> rows = {{"1", "20 из 20", "hh:mm:ss", "Успешно"},
+                                     {"2", "-", "-", "Нет связи"},
+                                     {"3", "12 из 12", "hh:mm:ss", "Успешно"}};
+    EXPECT_EQ(without_times(answerer.result_rows), rows);
+    EXPECT_EQ(answerer.result_total, QStringLiteral("Итого записей: 32"));
+    EXPECT_EQ(stored(), 32);
+    EXPECT_EQ(table().rowCount(), 32);
+}
+
+TEST_F(ReadingRunTest, AUnitFailingDuringItsPacketsEndsTheRun)
+{
+    sim.add_unit(1, generate_log(40, 1));
+    UnitFaults faults;
+    faults.packets_before_silence = 2;
+    sim.set_faults(1, faults);
+    sim.add_unit(2, generate_log(10, 2));
+    sim.add_unit(3, generate_log(10, 3));
+    make_reading_window();
+    choose_port(sim.port_name());
+
+    read(QStringLiteral("1, 2, 3"));
+
+    ASSERT_EQ(answerer.seen.size(), 3) << answerer.seen.join('\n').toStdString();
+    EXPECT_TRUE(answerer.seen[1].startsWith(QStringLiteral("Чтение прекращено: Вычитано:    16 из 40  | ")));
+    EXPECT_EQ(answerer.seen[2], QStringLiteral("results"));
+    ASSERT_EQ(answerer.result_rows.size(), 1);
+    EXPECT_EQ(answerer.result_rows[0][1], QStringLiteral("16 из 40"));
+    EXPECT_EQ(answerer.result_rows[0][3], QStringLiteral("Ошибка чтения"));
+    EXPECT_EQ(addresses_asked(sim), QList<int>{1});  // the others were never tried
+    // The packets read before the failure stay.
+    EXPECT_EQ(stored(), 16);
+    EXPECT_EQ(table().rowCount(), 16);
+    EXPECT_TRUE(window->widgets().btn_save_to_file->isEnabled());
+}
+
+TEST_F(ReadingRunTest, CancelDuringTheSecondOfThreeUnitsKeepsWhatWasRead)
+{
+    sim.add_unit(1, generate_log(24, 1));
+    sim.add_unit(2, generate_log(400, 2));
+    UnitFaults slow;
+    slow.reply_delay_ms = 10;
+    sim.set_faults(2, slow);
+    sim.add_unit(3, generate_log(10, 3));
+    make_reading_window();
+    choose_port(sim.port_name());
+
+    // "Отмена" once unit 2's first rows are in the table.
+    QTimer press_cancel;
+    answerer.on_progress = [&](ReadingProgressDialog& dialog) {
+        if (dialog.label_mzo_adress->text() != QStringLiteral("Адрес МЗО-И: 2"))
+            return;
+        QObject::connect(&press_cancel, &QTimer::timeout, &dialog, [&] {
+            if (table().rowCount() > 24) {
+                press_cancel.stop();
+                dialog.btn_cancel->click();
+            }
+        });
+        press_cancel.start(5);
+    };
+    read(QStringLiteral("1-3"));
+
+    ASSERT_EQ(answerer.seen.size(), 6) << answerer.seen.join('\n').toStdString();
+    EXPECT_EQ(answerer.seen[2], QStringLiteral("progress: Адрес МЗО-И: 2"));
+    EXPECT_EQ(answerer.seen[3], QStringLiteral("cancelling: Отмена чтения"));
+    const QRegularExpressionMatch cancelled =
+        QRegularExpression(QStringLiteral("^Чтение прекращено: Вычитано:    (\\d+) из 400  \\| "))
+            .match(answerer.seen[4]);
+    ASSERT_TRUE(cancelled.hasMatch()) << answerer.seen[4].toStdString();
+    const int read_of_second = cancelled.captured(1).toInt();
+    EXPECT_GT(read_of_second, 0);
+    EXPECT_LT(read_of_second, 400);
+    EXPECT_EQ(answerer.seen[5], QStringLiteral("results"));
+
+    ASSERT_EQ(answerer.result_rows.size(), 2);
+    EXPECT_EQ(answerer.result_rows[0][3], QStringLiteral("Успешно"));
+    EXPECT_EQ(answerer.result_rows[1][0], QStringLiteral("2"));
+    EXPECT_EQ(answerer.result_rows[1][1], QStringLiteral("%1 из 400").arg(read_of_second));
+    EXPECT_EQ(answerer.result_rows[1][3], QStringLiteral("Отмена"));
+    EXPECT_EQ(addresses_asked(sim), (QList<int>{1, 2}));
+    EXPECT_EQ(stored(), 24 + read_of_second);
+    EXPECT_EQ(table().rowCount(), 24 + read_of_second);
+    // Every packet stored was acknowledged, so the unit has moved past it.
+    EXPECT_EQ(sim.unread_count(2), 400 - read_of_second);
+}
+
+TEST_F(ReadingRunTest, OneSilentUnitShowsItsResultThenTheFailure)
+{
+    sim.add_unit(1, generate_log(10, 1));
+    sim.update_faults(1, [](UnitFaults& faults) { faults.silent = true; });
+    make_reading_window();
+    choose_port(sim.port_name());
+
+    read(QStringLiteral("1"));
+
+    const QStringList seen = {"progress: Адрес МЗО-И: 1",
+                              "Чтение прекращено: Вычитано:    0 из 0  | Время:    00:00:00",
+                              "box Ошибка: " + MZO_READING_ERROR_MSG, "results"};
+    EXPECT_EQ(answerer.seen, seen);  // no packet arrived, so the unit's clock never ran
+    EXPECT_EQ(answerer.result_rows, (QList<QStringList>{{"1", "-", "-", "Нет связи"}}));
+    EXPECT_EQ(answerer.result_total, QStringLiteral("Итого записей: 0"));
+    // A run that stores nothing leaves the export button as it was.
+    EXPECT_FALSE(window->widgets().btn_save_to_file->isEnabled());
+}
+
+// Forty units one after another: each unit's worker and thread are gone
+// before the next unit starts, none is left after the run, the units never
+// share the line, and the process has as many threads as before.
+TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
+{
+    constexpr int UNITS = 40;
+    for (int adress = 1; adress <= UNITS; ++adress)
+        sim.add_unit(adress, generate_log(adress % 4 * 5, std::uint32_t(adress)));
+    MainWindow& w = make_reading_window();
+    choose_port(sim.port_name());
+    // Let the helper threads of the platform settle before counting.
+    QTest::qWait(50);
+    const int threads_before = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+
+    int workers_released = 0;
+    int threads_released = 0;
+    QList<int> released_before_start;
+    answerer.on_progress = [&](ReadingProgressDialog&) {
+        released_before_start << threads_released;
+        const WorkerThread* thread = w.reading_worker_thread();
+        ASSERT_NE(thread, nullptr);
+        ASSERT_NE(thread->worker(), nullptr);
+        QObject::connect(thread->worker(), &QObject::destroyed, [&] { ++workers_released; });
+        QObject::connect(thread, &QObject::destroyed, [&] { ++threads_released; });
+    };
+    read(QStringLiteral("1-40"));
+
+    ASSERT_EQ(released_before_start.size(), UNITS);
+    for (int unit = 0; unit < UNITS; ++unit)
+        EXPECT_EQ(released_before_start[unit], unit) << "unit " << unit + 1 << " started too early";
+    EXPECT_EQ(workers_released, UNITS);
+    EXPECT_EQ(threads_released, UNITS);
+    EXPECT_EQ(w.reading_worker_thread(), nullptr);
+    const int threads_after = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    EXPECT_EQ(threads_after, threads_before);
+
+    QList<int> all;
+    for (int adress = 1; adress <= UNITS; ++adress)
+        all << adress;
+    EXPECT_EQ(addresses_asked(sim), all);  // one unit after another, never interleaved
+    EXPECT_EQ(answerer.result_rows.size(), UNITS);
+    qint64 expected = 0;
+    for (int adress = 1; adress <= UNITS; ++adress)
+        expected += adress % 4 * 5;
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(table().rowCount(), expected);
+}
+
+}  // namespace
+
+#endif  // Q_OS_UNIX
