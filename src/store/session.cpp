@@ -32,6 +32,29 @@ Session::Session(const QString& path) : path_(path)
         throw DatabaseError("cannot set busy timeout: " + text);
     }
     db_ = db;
+    use_write_ahead_log();
+}
+
+// Write-ahead logging: a reader never waits for a writer (the window counts
+// and filters while a worker stores packets or an import holds its long
+// transaction), and a commit appends to the log instead of syncing the
+// database file, which keeps a packet's commit well below a millisecond on
+// an ordinary disk. With synchronous=NORMAL a commit survives the program
+// being killed; only a power cut can lose the last commits, never corrupt the
+// file. The mode is kept in the file; a connection that cannot switch (the
+// file is held by another program in the old mode) stays as it is.
+void Session::use_write_ahead_log()
+{
+    sqlite3_stmt* stmt = nullptr;
+    bool is_wal = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        is_wal = mode && std::string(mode) == "wal";
+    }
+    sqlite3_finalize(stmt);
+    if (is_wal)
+        sqlite3_exec(db_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 }
 
 Session::~Session()

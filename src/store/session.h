@@ -48,6 +48,7 @@ public:
     void wait_while_busy(std::function<bool()> keep_waiting);
 
 private:
+    void use_write_ahead_log();
     static int busy_handler(void* keep_waiting, int attempts);
 
     sqlite3* db_ = nullptr;

@@ -48,6 +48,9 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter) : paren
     btn_apply = new QPushButton(QStringLiteral("Применить"));
     btn_apply->setObjectName(QStringLiteral("btn_apply"));
     connect(btn_apply, &QPushButton::clicked, this, &SelectMZOAdressDialog::apply);
+    // Enter after typing the addresses applies them; otherwise "Отмена", the
+    // first button, would take Enter and drop what was typed.
+    btn_apply->setDefault(true);
 
     auto header_row = new QHBoxLayout;
     header_row->addWidget(label_select_adress);

@@ -197,6 +197,18 @@ TEST_F(AdressDialogTest, AcceptedListStartsTheRunAfterTheDialogHasClosed)
         EXPECT_FALSE(entry.isVisible());
     }
 
+    // Enter in the line edit applies the typed addresses.
+    {
+        RecordingStarter window;
+        SelectMZOAdressDialog entry(window);
+        show_active(entry);
+        entry.adresses->setFocus();
+        QTest::keyClicks(entry.adresses, QStringLiteral("2-3"));
+        QTest::keyClick(entry.adresses, Qt::Key_Return);
+        ASSERT_EQ(window.calls.size(), 1);
+        EXPECT_EQ(as_text(window.calls[0]), as_text({2, 3}));
+    }
+
     // "Отмена" closes without starting anything.
     show_active(dialog);
     dialog.adresses->setText(QStringLiteral("1"));
