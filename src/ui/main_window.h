@@ -229,9 +229,9 @@ private:
     // (it outlasted its stop's wait); nullptr when none holds the line.
     WorkerThread* monitoring_thread_on_line(const WorkerThread* except);
 
-    // Close (main_window_close.cpp). Every worker thread the window owns is a
-    // child WorkerThread; these set every cancel flag first, then wait, so
-    // that the workers end side by side.
+    // Close (main_window_close.cpp). The worker threads the window owns are
+    // child WorkerThreads and the current import's; these set every cancel
+    // flag first, then wait, so that the workers end side by side.
     void stop_worker_threads();
     void wait_for_worker_threads();
 

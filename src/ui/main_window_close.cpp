@@ -2,7 +2,8 @@
 // running worker to stop (its pauses wake at once, it closes its port), and
 // the window's destruction, right after the event loop has ended, waits for
 // their threads, so the process never ends with a worker still on the line.
-// Every worker thread of the window is a WorkerThread child of the window.
+// The window's worker threads are WorkerThread children of the window, and the
+// current import's, which the window keeps as a member until the next import.
 #include "ui/main_window.h"
 
 #include "ui/dialogs/downloading_message_dialog.h"
@@ -15,9 +16,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (is_monitoring_running)
         stop_monitoring();
     stop_worker_threads();
-    // A waiting dialog still open would keep the program from ending.
+    // A waiting dialog still open would keep the program from ending. The
+    // import's dialog, once closed, ends the import's modal loop; the stopped
+    // import sends nothing more.
     if (monitoring_dialog)
         monitoring_dialog->close();
+    if (downloading_from_file_dialog)
+        downloading_from_file_dialog->close();
     QMainWindow::closeEvent(event);
 }
 
@@ -27,10 +32,16 @@ void MainWindow::stop_worker_threads()
         thread->stop();
         thread->quit();
     }
+    if (download_from_file_thread) {
+        download_from_file_thread->stop();
+        download_from_file_thread->quit();
+    }
 }
 
 void MainWindow::wait_for_worker_threads()
 {
     for (WorkerThread* thread : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly))
         thread->wait();
+    if (download_from_file_thread)
+        download_from_file_thread->wait();
 }

@@ -1,0 +1,331 @@
+// The program killed outright (SIGKILL) in the middle of its work: during a
+// reading run and during a long import. The store it leaves must be whole
+// (SQLite's own integrity check, its write-ahead log recovered by a normal
+// open), hold only whole packets or nothing of the import, and the next start
+// in the same working directory must be clean. Also: the window closed during
+// an import ends the process cleanly and promptly.
+//
+// The program runs as a child process: mzo_window_driver, the program's own
+// start-up with a stand-in for the user (window_driver.cpp), copied into the
+// working directory so that its logs/ land there. The test watches the store
+// through connections of its own and ends the child when the store shows the
+// moment it wants.
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+
+#include "core/export_format.h"
+#include "device/ports.h"
+#include "simulator.h"
+#include "store/crud.h"
+#include "support/store_fixture.h"
+#include "support/temp_workdir.h"
+#include "unit_log.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+
+namespace {
+
+constexpr int UNIT = 1;
+const QString DRIVER_COPY = QStringLiteral("bin/mzo_window_driver");
+
+// The number after `word` on a line of its own in `output`; -1 when missing.
+qint64 stamp(const QString& output, const QString& word)
+{
+    const QRegularExpression line(QStringLiteral("^%1 (\\d+)$").arg(word), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(output);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// Waits until `condition` holds, looking every 10 ms; false after `timeout_ms`.
+bool poll_until(const std::function<bool()>& condition, int timeout_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeout_ms)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The stored events as another program sees them: a read-only connection,
+// which never waits for the writer (write-ahead log). -1 while the store
+// cannot be read yet.
+qint64 stored_events_read_only()
+{
+    sqlite3* db = nullptr;
+    qint64 count = -1;
+    if (sqlite3_open_v2("sqlite.db", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM event", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            count = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// True while another connection holds the store's write lock (the import's
+// transaction). Takes no lock of its own for longer than the question.
+bool store_write_locked()
+{
+    sqlite3* db = nullptr;
+    bool locked = false;
+    if (sqlite3_open_v2("sqlite.db", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        locked = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        if (!locked)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    return locked;
+}
+
+// SQLite's verdict on the whole file, through a normal connection: the open
+// recovers the write-ahead log as the program's next start would.
+QString integrity_check()
+{
+    Session store = get_session();
+    sqlite3_stmt* stmt = nullptr;
+    QString verdict;
+    if (sqlite3_prepare_v2(store.handle(), "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            verdict += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return verdict;
+}
+
+// An export file of `count` events numbered from 1.
+QByteArray export_file(int count)
+{
+    QByteArray bytes = EXPORT_HEADER.toUtf8() + "\r\n";
+    bytes.reserve(count * 70);
+    for (int number = 1; number <= count; ++number)
+        bytes += QByteArray::number(number) + "\t2023.05.01 10:00:00\t2023.05.01\t10:00:00\t1\t2\t3\t4\t3\t0\tПожар\r\n";
+    return bytes;
+}
+
+class CrashSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkdir(workdir.file(QStringLiteral("bin"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MZO_WINDOW_DRIVER), workdir.file(DRIVER_COPY)));
+    }
+
+    // A unit on the line whose port the program remembers as its last choice.
+    void serve_unit(int events, bool paced)
+    {
+        MzoSimulator::Options options;
+        options.link_path = workdir.file(QStringLiteral("ttyMZO"));
+        options.pace = paced;
+        simulator.emplace(options);
+        simulator->add_unit(UNIT, generate_log(events, 21));
+        simulator->start();
+        Session store = open_store();
+        remember_combobox(store, simulator->port_name());
+    }
+
+    void start_program(QProcess& program, const std::map<QString, QString>& settings)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (simulator)
+            environment.insert(QString::fromLatin1(EXTRA_PORTS_ENV), simulator->port_name());
+        for (const auto& [name, value] : settings)
+            environment.insert(name, value);
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(workdir.path());
+        program.start(workdir.file(DRIVER_COPY), QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // SIGKILL, nothing the program could answer.
+    static void kill_program(QProcess& program)
+    {
+        program.kill();
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the kill ended it, nothing else";
+    }
+
+    QString log_text() const
+    {
+        QFile file(workdir.file(QStringLiteral("bin/logs/mzo.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The next start in the same directory: no box, the event table emptied
+    // by the start-up, the remembered port still chosen, the log's start
+    // record, and the status of a normal close.
+    void expect_clean_start()
+    {
+        QProcess program;
+        start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("start")}});
+        ASSERT_TRUE(program.waitForFinished(30000)) << "the start ends with the window's close";
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << err.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("box "))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("ошибка"))) << "both dictionaries loaded";
+        const QString port = simulator ? simulator->port_name() : QStringLiteral("Не выбран");
+        EXPECT_TRUE(out.contains(QStringLiteral("shown rows=0 stored=0 port=: %1\n").arg(port))) << out.toStdString();
+        EXPECT_GE(stamp(out, QStringLiteral("exiting")), 0) << out.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("[INFO] - Старт работы программы"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
+        EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
+        Session store = get_session();
+        EXPECT_EQ(count_events(store), 0);
+    }
+
+    TempWorkdir workdir;
+    std::optional<MzoSimulator> simulator;
+};
+
+TEST_F(CrashSafetyTest, KilledDuringAReadingLeavesWholePacketsAndStartsCleanly)
+{
+    const struct {
+        const char* name;
+        bool paced;
+        int unit_events;
+        int stored_before_kill;
+    } cases[] = {
+        // Most of the time goes to waiting for the unit's replies.
+        {"at the line rate", true, 2000, 24},
+        // Packets come back to back: the kill is likely to meet a commit.
+        {"packets back to back", false, 20000, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve_unit(c.unit_events, c.paced);
+        QProcess program;
+        start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("read")}});
+        ASSERT_TRUE(poll_until([&] { return stored_events_read_only() >= c.stored_before_kill; }, 30000))
+            << program.readAllStandardOutput().toStdString();
+        kill_program(program);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("reading\n"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QStringLiteral("box "))) << out.toStdString();
+
+        EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
+        Session store = get_session();
+        const QList<Event> stored = get_all_events(store);
+        EXPECT_GE(stored.size(), c.stored_before_kill);
+        EXPECT_LT(stored.size(), c.unit_events) << "the kill came during the reading";
+        EXPECT_EQ(stored.size() % 8, 0) << "whole packets only";
+        for (int i = 0; i < stored.size(); ++i)
+            ASSERT_EQ(stored[i].number, i + 1) << "each event once, in the unit's order";
+        std::cout << "[ killed   ] " << c.name << ": " << stored.size() << " events stored\n";
+
+        expect_clean_start();
+        simulator.reset();
+        QFile::remove(QStringLiteral("sqlite.db"));
+    }
+}
+
+TEST_F(CrashSafetyTest, KilledDuringAnImportLeavesNoneOfItsEventsAndStartsCleanly)
+{
+    const QString file = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file(200000));
+    QProcess program;
+    start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
+                            {QStringLiteral("MZO_DRIVER_FILE"), file}});
+    ASSERT_TRUE(poll_until(store_write_locked, 30000)) << program.readAllStandardOutput().toStdString();
+    // Into the transaction, until some of its pages have gone to the log.
+    const QString wal = workdir.file(QStringLiteral("sqlite.db-wal"));
+    poll_until([&] { return QFileInfo(wal).size() > 1024 * 1024; }, 3000);
+    std::cout << "[ killed   ] the import's log held " << QFileInfo(wal).size() << " bytes\n";
+    kill_program(program);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("importing\n"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("box "))) << "the import had not ended: " << out.toStdString();
+
+    EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
+    {
+        Session store = get_session();
+        EXPECT_EQ(count_events(store), 0) << "nothing of an import without its commit";
+    }
+    expect_clean_start();
+}
+
+// The window closed while an import runs: the import stops, the waiting
+// dialog goes, and the process ends as after any close.
+TEST_F(CrashSafetyTest, ClosingDuringAnImportEndsTheProcessCleanly)
+{
+    const int count = 200000;
+    const QString file = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file(count));
+    const QString close_file = workdir.file(QStringLiteral("close-now"));
+    const struct {
+        const char* name;
+        bool rows_arriving;
+    } cases[] = {
+        {"while the file is read", false},
+        {"while its rows arrive", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(close_file);
+        QFile::remove(workdir.file(QStringLiteral("bin/logs/mzo.log")));
+        QProcess program;
+        std::map<QString, QString> settings{{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
+                                            {QStringLiteral("MZO_DRIVER_FILE"), file}};
+        if (c.rows_arriving)
+            settings[QStringLiteral("MZO_DRIVER_ROWS")] = QStringLiteral("1");
+        else
+            settings[QStringLiteral("MZO_DRIVER_CLOSE_FILE")] = close_file;
+        start_program(program, settings);
+        if (!c.rows_arriving) {
+            ASSERT_TRUE(poll_until(store_write_locked, 30000));
+            QFile touch(close_file);
+            ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+        }
+        const bool ended = program.waitForFinished(60000);
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        if (!ended)
+            program.kill();
+        ASSERT_TRUE(ended) << "the process ends: " << out.toStdString();
+
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        const qint64 closing = stamp(out, QStringLiteral("closing"));
+        const qint64 exiting = stamp(out, QStringLiteral("exiting"));
+        ASSERT_GE(closing, 0) << out.toStdString();
+        ASSERT_GE(exiting, closing) << out.toStdString();
+        // A hang guard only; the time itself is reported.
+        EXPECT_LT(exiting - closing, 5000) << "from the close to the end of the program";
+        std::cout << "[ close    ] " << c.name << ": " << (exiting - closing) << " ms from the close to the end\n";
+        EXPECT_FALSE(out.contains(QStringLiteral("box "))) << out.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
+        EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - Загрузка данных из файла %1 отменена").arg(file)))
+            << log_text().toStdString();
+
+        EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
+        Session store = get_session();
+        if (c.rows_arriving)
+            EXPECT_EQ(count_events(store), count) << "stopped after its commit";
+        else
+            EXPECT_EQ(count_events(store), 0) << "stopped before its commit";
+    }
+}
+
+}  // namespace
+
+#endif  // Q_OS_UNIX
