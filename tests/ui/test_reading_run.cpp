@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 namespace {
@@ -327,6 +328,112 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
         expected += adress % 4 * 5;
     EXPECT_EQ(stored(), expected);
     EXPECT_EQ(table().rowCount(), expected);
+}
+
+// Reading beside monitoring, through the window's own buttons and dialogs.
+
+TEST_F(ReadingRunTest, ReadingIsRefusedWhileMonitoringRunsAndNothingIsCleared)
+{
+    sim.add_unit(1, generate_log(5, 4));
+    MainWindow& w = make_reading_window();
+    const MainWindowUi& ui = w.widgets();
+    choose_port(sim.port_name());
+    ui.btn_monitoring->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&ui] { return ui.label_count_of_log_entries->text() == QStringLiteral("Количество записей: 5"); }, 5000))
+        << "the first batch has ended";
+    const std::size_t initialisations = sim.requests_to(sim::INITIALIZE_REGISTER).size();
+
+    read(QStringLiteral("1"));
+
+    EXPECT_EQ(answerer.seen, QStringList{"box Ошибка: Остановите мониторинг перед началом чтения"});
+    EXPECT_TRUE(in_order(log_records(),
+                         {"[INFO] - Попытка чтения журнала нескольких МЗО-И. Адреса МЗО-И: [1]",
+                          "[WARNING] - Старт чтения журнала во время мониторинга. Сначала необходимо остановить "
+                          "мониторинг"}));
+    EXPECT_FALSE(log_records().contains(QStringLiteral("[INFO] - База данных очищена")));
+    EXPECT_EQ(stored(), 5);
+    EXPECT_EQ(table().rowCount(), 5);
+    EXPECT_EQ(w.reading_worker_thread(), nullptr);
+    EXPECT_EQ(sim.requests_to(sim::INITIALIZE_REGISTER).size(), initialisations) << "no unit was read";
+    EXPECT_EQ(ui.btn_monitoring->text(), QStringLiteral("Остановить мониторинг"));
+
+    // Monitoring goes on: a new event arrives at the top.
+    sim.append_event(1, generate_log(1, 5).front());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return table().rowCount() == 6; }, 5000));
+    EXPECT_EQ(table().index(0, EventTableModel::NUMBER).data().toLongLong(), 6);
+    ui.btn_monitoring->click();
+}
+
+// "Остановить мониторинг" and at once "Считать": the reading's first attempts
+// find the port free and the line quiet. A lost attempt would cost the
+// reading its attempt pause, made long here, before it identified the unit; a
+// late monitoring request or a failed identification would show among the
+// unit's requests.
+TEST_F(ReadingRunTest, AReadingRightAfterMonitoringsStopLosesNoAttempt)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char* name;
+        int unit_events;
+        int rows_before_stop;
+        int reply_delay_ms;
+    } cases[] = {
+        {"stopped in the real 5-s pause between polls", 8, 8, 0},
+        {"stopped during a burst", 40, 8, 20},
+    };
+    constexpr auto LONG_ATTEMPT_PAUSE = 3000ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        answerer.seen.clear();
+        sim.add_unit(1, generate_log(c.unit_events, 6));
+        sim.update_faults(1, [&c](UnitFaults& faults) { faults.reply_delay_ms = c.reply_delay_ms; });
+        MainWindow& w = make_window();  // the real pauses
+        const MainWindowUi& ui = w.widgets();
+        choose_port(sim.port_name());
+        ui.btn_monitoring->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table().rowCount() >= c.rows_before_stop; }, 10000));
+        if (c.reply_delay_ms == 0) {
+            // The packet's acknowledging count has its reply: the worker pauses.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [this] { return sim.requests_to(sim::COUNT_REGISTER).size() >= 2; }, 5000));
+            QTest::qWait(50);
+        }
+
+        ui.btn_monitoring->click();
+        if (c.reply_delay_ms > 0) {
+            EXPECT_GT(sim.unread_count(1), 0) << "the stop came during the burst";
+        }
+        sim.clear_faults(1);
+        sim.clear_requests();
+        w.set_worker_timing(WorkerTiming{LONG_ATTEMPT_PAUSE, 5000ms});
+        std::chrono::steady_clock::time_point applied;
+        answerer.on_adresses = [&applied](SelectMZOAdressDialog& dialog) {
+            applied = std::chrono::steady_clock::now();
+            type_adresses_and_apply(dialog, QStringLiteral("1"));
+        };
+        ui.btn_start_reading->click();
+
+        EXPECT_EQ(without_times(answerer.seen),
+                  (QStringList{"progress: Адрес МЗО-И: 1",
+                               QStringLiteral("Успешно: Записей:    %1 | Время:    hh:mm:ss").arg(c.unit_events),
+                               "results"}));
+        ASSERT_EQ(answerer.result_rows.size(), 1);
+        EXPECT_EQ(answerer.result_rows[0][3], QStringLiteral("Успешно"));
+        EXPECT_EQ(stored(), c.unit_events);
+
+        const std::vector<RequestRecord> requests = sim.requests();
+        QList<int> registers;
+        for (const RequestRecord& request : requests)
+            registers << request.start_register;
+        QList<int> expected{sim::UNIT_TYPE_REGISTER, sim::INITIALIZE_REGISTER, sim::COUNT_REGISTER};
+        for (int packet = 0; packet < (c.unit_events + 7) / 8; ++packet)
+            expected << sim::PACKET_REGISTER << sim::COUNT_REGISTER;
+        EXPECT_EQ(registers, expected) << "one identification, nothing of monitoring's";
+        ASSERT_FALSE(requests.empty());
+        EXPECT_LT(requests.front().time - applied, LONG_ATTEMPT_PAUSE) << "no attempt was lost to the port";
+    }
 }
 
 }  // namespace
