@@ -229,6 +229,23 @@ private:
     // (it outlasted its stop's wait); nullptr when none holds the line.
     WorkerThread* monitoring_thread_on_line(const WorkerThread* except);
 
+    // Monitoring beside an import (main_window_monitoring.cpp). An import
+    // replaces every stored event, also those of a packet that monitoring
+    // stored just before and whose rows are still on their way; and a packet
+    // stored just after the import's commit may come both with the import's
+    // rows and with monitoring's own. So from the import's start monitoring's
+    // rows are set aside, and once the import has ended and no batch of
+    // monitoring is under way, the table is filled afresh from the store;
+    // monitoring's rows then count only above the last id it showed (0: none).
+    bool monitoring_batch_open = false;
+    bool monitoring_rows_held = false;
+    bool monitoring_refill_at_batch_end = false;
+    qint64 monitoring_rows_shown_up_to_id = 0;
+    void monitoring_batch_ended();
+    // The import has ended (successfully or not).
+    void release_monitoring_rows_after_import();
+    void refill_table_beside_monitoring();
+
     // Close (main_window_close.cpp). The worker threads the window owns are
     // child WorkerThreads and the current import's; these set every cancel
     // flag first, then wait, so that the workers end side by side.

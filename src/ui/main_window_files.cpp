@@ -71,6 +71,9 @@ void MainWindow::download_from_file()
     one_reading_rec_packets_count = 0;
     reading_progress_dialog_time = 0;
     table_model->clear();
+    // Monitoring's rows wait until the import has ended (main_window_monitoring.cpp).
+    if (is_monitoring_running)
+        monitoring_rows_held = true;
 
     auto worker = std::make_unique<DownloadingFromFileWorker>(filename, store_session.path());
     using W = DownloadingFromFileWorker;
@@ -101,6 +104,7 @@ void MainWindow::stop_downloading_from_file_after_finish(const QString& filename
     set_loaded_events_count();
     ui.table->setSortingEnabled(true);
     update_event_code_filter();
+    release_monitoring_rows_after_import();
 }
 
 void MainWindow::downloading_from_file_error(bool)
@@ -110,4 +114,5 @@ void MainWindow::downloading_from_file_error(bool)
     QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения данных из файла"));
     // The failed import left the store as it was: show it again, sorted.
     cancel_filtering();
+    release_monitoring_rows_after_import();
 }

@@ -13,6 +13,7 @@
 
 #include "device/ports.h"
 #include "logs_configs.h"
+#include "store/crud.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/table/event_table_model.h"
 #include "workers/monitoring_worker.h"
@@ -60,6 +61,10 @@ void MainWindow::start_monitoring()
         return;
     }
 
+    monitoring_batch_open = false;
+    monitoring_rows_held = false;
+    monitoring_refill_at_batch_end = false;
+    monitoring_rows_shown_up_to_id = 0;
     cancel_filtering();
 
     ui.btn_monitoring->setText(STOP_MONITORING_TEXT);
@@ -80,6 +85,14 @@ void MainWindow::start_monitoring()
             &MainWindow::set_sorting_disabled_while_monitoring);
     connect(monitoring_widget, &MonitoringWorker::event_code_filter_update, this,
             &MainWindow::update_event_code_filter);
+    // The bounds of each batch, for an import beside monitoring: every batch
+    // begins by making the table unsortable and ends with the count's update.
+    connect(monitoring_widget, &MonitoringWorker::set_sorting_enable, this, [this](bool sortable) {
+        if (!sortable)
+            monitoring_batch_open = true;
+    });
+    connect(monitoring_widget, &MonitoringWorker::update_total_events_count, this,
+            &MainWindow::monitoring_batch_ended);
 
     auto thread = new WorkerThread(std::move(worker), this);
     monitoring_thread = thread;
@@ -176,4 +189,38 @@ bool MainWindow::is_from_running_monitoring() const
     if (!origin)
         return true;
     return is_monitoring_running && monitoring_thread && origin == monitoring_thread->worker();
+}
+
+void MainWindow::monitoring_batch_ended()
+{
+    monitoring_batch_open = false;
+    if (monitoring_refill_at_batch_end)
+        refill_table_beside_monitoring();
+}
+
+void MainWindow::release_monitoring_rows_after_import()
+{
+    if (!monitoring_rows_held)
+        return;
+    // A batch under way may still bring rows of a packet that the import
+    // replaced: its end is awaited. A batch ends also when it fails or stops.
+    if (is_monitoring_running && monitoring_batch_open)
+        monitoring_refill_at_batch_end = true;
+    else
+        refill_table_beside_monitoring();
+}
+
+void MainWindow::refill_table_beside_monitoring()
+{
+    monitoring_rows_held = false;
+    monitoring_refill_at_batch_end = false;
+    const QList<Event> events = get_all_events(session.value());
+    monitoring_rows_shown_up_to_id = events.isEmpty() ? 0 : events.last().id;
+    // Ordered by the header, as monitoring's start shows the table, and left
+    // sortable or not as it was.
+    const bool sortable = ui.table->isSortingEnabled();
+    ui.table->setSortingEnabled(false);
+    show_events(events);
+    ui.table->setSortingEnabled(true);
+    ui.table->setSortingEnabled(sortable);
 }

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -158,6 +159,26 @@ void answer_box(std::shared_ptr<Seen> seen, std::shared_ptr<QElapsedTimer> clock
         answer_box(seen, clock);
     });
 }
+
+#ifdef Q_OS_UNIX
+// Waits until another connection holds the store's write lock (an import's
+// transaction); false after `timeout_ms`. Usable from any thread.
+bool poll_store_held(int timeout_ms)
+{
+    using namespace std::chrono_literals;
+    Session probe = get_session();
+    probe.set_busy_timeout(0ms);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeout_ms) {
+        if (sqlite3_exec(probe.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY)
+            return true;
+        sqlite3_exec(probe.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+#endif
 
 class FilesWindowTest : public WindowTest {
 protected:
@@ -602,6 +623,132 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     EXPECT_EQ(numbers_of(stored.mid(0, 3)), (QList<qint64>{1, 2, 3})) << "the file's events first, ids from 1";
     EXPECT_EQ(numbers_of(stored.mid(3)), (QList<qint64>{1000, 1001, 1002, 1003}));
     EXPECT_EQ(monitoring_rows.first().id, 4) << "the packet was stored after the import's commit";
+}
+
+// The same through the window: monitoring started with its button, then an
+// import. The import is allowed; the unit's new events that wait for the
+// import's commit are shown once, beside the file's; monitoring goes on and
+// its later events come at the top.
+TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
+{
+    using namespace std::chrono_literals;
+    MainWindow& w = files_window();
+    store_earlier_events();
+    MzoSimulator::Options options;
+    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
+    MzoSimulator simulator(options);
+    simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
+    simulator.start();
+    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    w.set_worker_timing(WorkerTiming{50ms, 100ms});
+    ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
+    ui().btn_monitoring->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 1; }, 5000));
+
+    answer = workdir.file(QStringLiteral("импорт.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
+    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    const auto write_all = [pipe](const QByteArray& bytes) {
+        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
+    };
+    write_all(export_file({line(1), line(2)}));
+    std::thread feeder([&] {
+        // Once the import holds the store, the unit reports new events; the
+        // file ends once monitoring has fetched their packet, which then
+        // waits for the import's commit.
+        const bool held = poll_store_held(30000);
+        EXPECT_TRUE(held) << "the import never took the store";
+        const std::size_t packets = simulator.requests_to(sim::PACKET_REGISTER).size();
+        for (const UnitEvent& event : generate_log(3, 7))
+            simulator.append_event(MONITORING_ADRESS, event);
+        for (int tries = 0; tries < 500 && simulator.requests_to(sim::PACKET_REGISTER).size() == packets; ++tries)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+        write_all(line(3) + CRLF);
+        ::close(pipe);
+    });
+    const Seen seen = click_answering_box(ui().btn_download_from_file);
+    feeder.join();
+    EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
+
+    const auto stored_numbers = [this] {
+        QList<qint64> numbers = numbers_of(get_all_events(*store));
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    const auto shown_sorted = [this] {
+        QList<qint64> numbers = shown_numbers();
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored_numbers().size() == 6 && shown_numbers().size() >= 6; }, 10000));
+    QTest::qWait(200);  // any row still on its way
+    EXPECT_EQ(stored_numbers(), (QList<qint64>{1, 2, 3, 1000, 1001, 1002}));
+    EXPECT_EQ(shown_sorted(), stored_numbers()) << "every stored event shown once";
+    EXPECT_EQ(ui().btn_monitoring->text(), QStringLiteral("Остановить мониторинг"));
+
+    simulator.append_event(MONITORING_ADRESS, generate_log(1, 8).front());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown_numbers().size() == 7; }, 5000)) << "monitoring goes on";
+    EXPECT_EQ(shown_numbers().first(), 1003) << "at the top";
+    EXPECT_EQ(shown_sorted(), stored_numbers());
+    ui().btn_monitoring->click();
+    qunsetenv(EXTRA_PORTS_ENV);
+}
+
+// A packet that monitoring stored just before an import began is replaced
+// with every other stored event; its rows, still on their way when the import
+// emptied the table, must not show events the store no longer holds.
+TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
+{
+    using namespace std::chrono_literals;
+    MainWindow& w = files_window();
+    store_earlier_events();
+    MzoSimulator::Options options;
+    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
+    MzoSimulator simulator(options);
+    simulator.add_unit(MONITORING_ADRESS, {}, 1000);
+    simulator.start();
+    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    w.set_worker_timing(WorkerTiming{50ms, 100ms});
+    ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
+    ui().btn_monitoring->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 1; }, 5000));
+
+    // The unit answers slowly: the packet's acknowledging count request, and
+    // with it the packet's rows, come well after the packet was stored.
+    simulator.update_faults(MONITORING_ADRESS, [](UnitFaults& faults) { faults.reply_delay_ms = 300; });
+    for (const UnitEvent& event : generate_log(3, 7))
+        simulator.append_event(MONITORING_ADRESS, event);
+    const auto acknowledging = [&simulator] {
+        const std::vector<RequestRecord> requests = simulator.requests();
+        return requests.size() >= 2 && requests.back().start_register == sim::COUNT_REGISTER &&
+               requests[requests.size() - 2].start_register == sim::PACKET_REGISTER;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(acknowledging, 5000));
+    ASSERT_EQ(count_events(*store), 6) << "the packet is stored, its rows not yet shown";
+    ASSERT_EQ(shown_numbers().size(), 3);
+
+    answer = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file({line(1), line(2), line(3)}));
+    EXPECT_EQ(click_answering_box(ui().btn_download_from_file).box_title, QStringLiteral("Успешно"));
+    simulator.clear_faults(MONITORING_ADRESS);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 5; }, 5000))
+        << "the packet's acknowledgement and the next poll have been answered";
+    QTest::qWait(100);
+
+    EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{1, 2, 3}));
+    QList<qint64> shown = shown_numbers();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<qint64>{1, 2, 3})) << "only the stored events";
+
+    simulator.append_event(MONITORING_ADRESS, generate_log(1, 8).front());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count_events(*store) == 4; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown_numbers().contains(1003); }, 5000)) << "monitoring goes on";
+    EXPECT_EQ(shown_numbers().first(), 1003);
+    EXPECT_EQ(shown_numbers().size(), 4);
+    ui().btn_monitoring->click();
+    qunsetenv(EXTRA_PORTS_ENV);
 }
 
 #endif  // Q_OS_UNIX
