@@ -17,8 +17,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         stop_monitoring();
     stop_worker_threads();
     // A waiting dialog still open would keep the program from ending. The
-    // import's dialog, once closed, ends the import's modal loop; the stopped
-    // import sends nothing more.
+    // import's dialog, once closed, ends the import's modal loop; a stopped
+    // import ends without its finish or error signal.
     if (monitoring_dialog)
         monitoring_dialog->close();
     if (downloading_from_file_dialog)
