@@ -1,0 +1,466 @@
+// The device workers on a faulty line: late replies, and a soak of whole-log
+// readings and monitoring against a simulated unit that injects line faults
+// (no reply, bad CRC, exception replies, replies delayed around the reply
+// timeout, short and cut replies) on a share of its requests, drawn at random
+// from a seed. The workers run as the main window runs them: through
+// WorkerThread, their signals queued to this thread.
+//
+// The invariant every soak run must keep. Let the unit's log hold entries
+// numbered 1..L, let D be the number of entries the unit counts as delivered
+// (those of every packet that a count request acknowledged; the simulator's
+// read pointer), and let the store hold k events after the run.
+//  1. Table and store agree: the rows emitted (new_table_row) are exactly the
+//     stored events, in storage order, each emitted once; every row reached
+//     the window before the failure signals, if any.
+//  2. Nothing doubled or lost or mixed up: the stored events are the entries
+//     1..k of the log, in order, each once, each with the unit's own fields.
+//  3. Against the unit: D <= k, so no delivered entry is lost, and
+//     - a reading that ends "Успешно", or monitoring that the user stopped
+//       after the unit had nothing unread, holds everything: k = D = L;
+//     - a run that ends with a failure ("Ошибка чтения" or "Нет связи" with
+//       reading_error MZO_READING_ERROR_MSG for a reading; reading_error
+//       MZO_READING_ERROR_MSG for monitoring) holds either exactly what was
+//       delivered (k = D), or that plus the one packet the unit handed out last
+//       and never saw acknowledged (k = D + P, P the unit's unacknowledged
+//       records, 1..8): its count request failed three times after the packet
+//       was stored, and the packet's rows are shown as well. "Нет связи"
+//       holds nothing (k = 0).
+//
+// The short form runs in the normal test suite. The long form runs on demand:
+//   MZO_SOAK_SEEDS=20 [MZO_SOAK_EVENTS=10000] test_line_faults --gtest_filter='*Long*'
+// reads MZO_SOAK_EVENTS events (10,000 unless given) per reading and per
+// monitoring run for each of MZO_SOAK_SEEDS seeds and prints the faults
+// injected and the events checked.
+#include <QtGlobal>
+
+// The simulated unit needs a pseudo-terminal, which exists on Unix only.
+#ifdef Q_OS_UNIX
+
+#include "core/events_codes.h"
+#include "core/exceptions.h"
+#include "device/ports.h"
+#include "simulator.h"
+#include "store/crud.h"
+#include "support/store_fixture.h"
+#include "support/temp_workdir.h"
+#include "unit_log.h"
+#include "workers/threads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int UNIT = 1;
+
+// One worker run through WorkerThread; what the window would receive, in order.
+class RecordedRun {
+public:
+    explicit RecordedRun(std::unique_ptr<DeviceWorker> worker)
+    {
+        DeviceWorker* w = worker.get();
+        const auto queued = Qt::QueuedConnection;
+        QObject::connect(w, &DeviceWorker::new_table_row, &receiver_,
+                         [this](const Event& event) {
+                             rows << event;
+                             signals_in_order << QStringLiteral("new_table_row");
+                         },
+                         queued);
+        QObject::connect(w, &DeviceWorker::reading_error, &receiver_,
+                         [this](const QString& message) {
+                             errors << message;
+                             signals_in_order << QStringLiteral("reading_error");
+                         },
+                         queued);
+        if (auto* reader = qobject_cast<ReadingMZOWorker*>(w)) {
+            QObject::connect(reader, &ReadingMZOWorker::mzo_reading_result, &receiver_,
+                             [this](int, const QString& unit_status) {
+                                 status = unit_status;
+                                 signals_in_order << QStringLiteral("mzo_reading_result");
+                             },
+                             queued);
+            QObject::connect(reader, &ReadingMZOWorker::exit_thread_after_finish, &receiver_,
+                             [this](bool) { signals_in_order << QStringLiteral("exit_thread_after_finish"); },
+                             queued);
+        }
+        thread_ = std::make_unique<WorkerThread>(std::move(worker));
+        QObject::connect(thread_.get(), &WorkerThread::finished, &receiver_, [this] { released = true; });
+    }
+
+    void start() { thread_->start(); }
+    void stop() { thread_->stop(); }
+    // Lets queued signals arrive for up to `duration`; true once the worker
+    // and its thread are released (every signal has arrived by then).
+    bool wait_released(std::chrono::milliseconds duration)
+    {
+        (void)QTest::qWaitFor([this] { return released; }, int(duration.count()));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return released;
+    }
+
+    QList<Event> rows;
+    QStringList errors;
+    QString status;
+    QStringList signals_in_order;
+    bool released = false;
+
+private:
+    QObject receiver_;
+    std::unique_ptr<WorkerThread> thread_;
+};
+
+enum class Ending { whole_log, stopped, failure };
+
+// Totals over the runs of one test, printed at its end.
+struct Tally {
+    int runs = 0;
+    int completed = 0;  // whole log read, or monitoring stopped with nothing unread
+    int failed = 0;
+    int failed_with_unacknowledged_packet = 0;
+    long long events_checked = 0;
+    long long requests = 0;
+    InjectedFaults faults;
+    QElapsedTimer clock = started();
+
+    static QElapsedTimer started()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }
+    void add(const InjectedFaults& f)
+    {
+        faults.no_reply += f.no_reply;
+        faults.exception += f.exception;
+        faults.bad_crc += f.bad_crc;
+        faults.delayed += f.delayed;
+        faults.late += f.late;
+        faults.short_reply += f.short_reply;
+        faults.cut_reply += f.cut_reply;
+    }
+    void print(const char* what) const
+    {
+        std::printf("%s: %.1f s, %d runs (%d complete, %d ended by a failure, %d of these with a stored packet the unit "
+                    "never saw acknowledged), %lld events checked, %lld requests, %d faults injected: "
+                    "%d no reply, %d exception, %d bad CRC, %d delayed (%d past the reply timeout), "
+                    "%d short, %d cut\n",
+                    what, double(clock.elapsed()) / 1000, runs, completed, failed, failed_with_unacknowledged_packet, events_checked, requests,
+                    faults.total(), faults.no_reply, faults.exception, faults.bad_crc, faults.delayed, faults.late,
+                    faults.short_reply, faults.cut_reply);
+        std::fflush(stdout);
+    }
+};
+
+struct SoakCase {
+    std::uint32_t seed = 1;
+    int events = 1000;
+    RandomFaults faults;
+    WorkerTiming timing;
+};
+
+// Delayed replies reach from below the 1-s reply timeout to above it, but
+// not past the timeout plus the attempt pause: a reply later than that comes
+// while the next attempt waits for its own answer, and RTU cannot tell the
+// two apart (no transaction id). Past the timeout, the client must drop it.
+constexpr int SOAK_PAUSE_MS = 400;
+RandomFaults line_faults(std::uint32_t seed, int per_mille, int max_faults)
+{
+    RandomFaults faults;
+    faults.seed = seed;
+    faults.per_mille = per_mille;
+    faults.min_delay_ms = 800;
+    faults.max_delay_ms = 1150;
+    faults.max_faults = max_faults;
+    return faults;
+}
+
+WorkerTiming soak_timing()
+{
+    WorkerTiming timing;
+    timing.attempt_pause = std::chrono::milliseconds(SOAK_PAUSE_MS);
+    timing.quiet_poll_pause = 50ms;
+    return timing;
+}
+
+class LineFaultsTest : public ::testing::Test {
+protected:
+    LineFaultsTest() : simulator(sim_options(workdir))
+    {
+        // The port classification must find the unit's port listed.
+        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+        open_store();
+        simulator.start();
+    }
+    ~LineFaultsTest() override { qunsetenv(EXTRA_PORTS_ENV); }
+
+    static MzoSimulator::Options sim_options(const TempWorkdir& dir)
+    {
+        MzoSimulator::Options options;
+        options.link_path = dir.file(QStringLiteral("ttyMZO"));
+        return options;
+    }
+
+    QList<Event> stored()
+    {
+        Session session = get_session();
+        return get_all_events(session);
+    }
+    void clear_store()
+    {
+        Session session = get_session();
+        clear_events_db(session);
+    }
+
+    // A whole-log reading of a unit whose requests meet the case's faults.
+    void soak_reading(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
+    {
+        SCOPED_TRACE(testing::Message() << "reading, seed " << c.seed);
+        clear_store();
+        const std::vector<UnitEvent> log = generate_log(c.events, c.seed);
+        simulator.add_unit(UNIT, log);
+        simulator.set_random_faults(UNIT, c.faults);
+        simulator.clear_requests();
+
+        RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, c.timing));
+        run.start();
+        ASSERT_TRUE(run.wait_released(time_limit)) << "the reading hangs";
+
+        Ending ending = Ending::whole_log;
+        if (run.status == READING_STATUS_SUCCESS) {
+            EXPECT_TRUE(run.errors.isEmpty());
+            EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
+                      (QStringList{"mzo_reading_result", "exit_thread_after_finish"}));
+        } else {
+            ending = Ending::failure;
+            EXPECT_TRUE(run.status == READING_STATUS_ERROR || run.status == READING_STATUS_NO_LINK)
+                << run.status.toStdString();
+            EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
+            EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
+                      (QStringList{"mzo_reading_result", "reading_error"}));
+            if (run.status == READING_STATUS_NO_LINK) {
+                EXPECT_TRUE(run.rows.isEmpty());
+            }
+        }
+        expect_invariant("reading, seed " + std::to_string(c.seed), log, run, ending, tally);
+    }
+
+    // Monitoring of a unit whose log grows while it runs; stopped by the
+    // user once the whole log is in the unit and nothing is unread.
+    void soak_monitoring(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
+    {
+        SCOPED_TRACE(testing::Message() << "monitoring, seed " << c.seed);
+        clear_store();
+        const std::vector<UnitEvent> log = generate_log(c.events, c.seed);
+        const std::size_t at_start = log.size() * 3 / 5;
+        const std::size_t per_append = std::max<std::size_t>(1, log.size() / 25);
+        simulator.add_unit(UNIT, std::vector<UnitEvent>(log.begin(), log.begin() + long(at_start)));
+        simulator.set_random_faults(UNIT, c.faults);
+        simulator.clear_requests();
+
+        RecordedRun run(std::make_unique<MonitoringWorker>(simulator.port_name(), codes, c.timing));
+        run.start();
+        std::size_t appended = at_start;
+        bool stop_sent = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!run.wait_released(100ms)) {
+            ASSERT_LT(clock.elapsed(), time_limit.count()) << "monitoring hangs";
+            if (appended < log.size()) {
+                const std::size_t until = std::min(log.size(), appended + per_append);
+                for (; appended < until; ++appended)
+                    simulator.append_event(UNIT, log[appended]);
+            } else if (!stop_sent && simulator.unread_count(UNIT) == 0) {
+                run.stop();
+                stop_sent = true;
+            }
+        }
+
+        Ending ending = Ending::stopped;
+        if (!run.errors.isEmpty()) {
+            ending = Ending::failure;
+            EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
+            EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
+        } else {
+            EXPECT_TRUE(stop_sent) << "monitoring ended by itself without a failure";
+        }
+        expect_invariant("monitoring, seed " + std::to_string(c.seed),
+                         std::vector<UnitEvent>(log.begin(), log.begin() + long(appended)), run, ending, tally);
+    }
+
+    void expect_invariant(const std::string& what, const std::vector<UnitEvent>& log, const RecordedRun& run,
+                          Ending ending, Tally& tally)
+    {
+        const QList<Event> store = stored();
+        const int k = store.size();
+        const int delivered = simulator.delivered_entries(UNIT);
+        const int unacknowledged = simulator.unacknowledged_records(UNIT);
+        const InjectedFaults faults = simulator.injected_faults(UNIT);
+        ++tally.runs;
+        tally.events_checked += k;
+        tally.requests += static_cast<long long>(simulator.requests().size());
+        tally.add(faults);
+        std::printf("  %s: %d stored, %d delivered, %d unacknowledged, %d faults, %s\n", what.c_str(), k, delivered,
+                    unacknowledged, faults.total(),
+                    ending == Ending::failure ? "failure" : ending == Ending::stopped ? "stopped" : "whole log");
+        SCOPED_TRACE(testing::Message() << k << " stored, " << delivered << " delivered, " << unacknowledged
+                                        << " unacknowledged, " << faults.total() << " faults injected");
+
+        // 1. Table and store agree.
+        ASSERT_EQ(run.rows.size(), k) << "rows emitted and events stored differ";
+        for (int i = 0; i < k; ++i) {
+            ASSERT_EQ(run.rows[i].id, store[i].id) << "row " << i;
+            ASSERT_EQ(run.rows[i].number, store[i].number) << "row " << i;
+        }
+        const int last_row = int(run.signals_in_order.lastIndexOf(QStringLiteral("new_table_row")));
+        int first_end = run.signals_in_order.size();
+        for (const char* end_signal : {"mzo_reading_result", "reading_error"}) {
+            const int at = int(run.signals_in_order.indexOf(QLatin1String(end_signal)));
+            if (at >= 0)
+                first_end = std::min(first_end, at);
+        }
+        EXPECT_LT(last_row, first_end) << "a row came after the end was announced";
+
+        // 2. The entries 1..k, in order, each once, as the unit logged them.
+        ASSERT_LE(std::size_t(k), log.size());
+        for (int i = 0; i < k; ++i) {
+            const Event& e = store[i];
+            const UnitEvent& u = log[std::size_t(i)];
+            ASSERT_EQ(e.number, i + 1) << "doubled, lost or misplaced event at " << i;
+            const QDateTime logged(QDate(u.date.year, u.date.month, u.date.day),
+                                   QTime(u.date.hour, u.date.minute, u.date.second), Qt::UTC);
+            ASSERT_TRUE(e.date_time == logged && e.mzo == u.mzo && e.pvn == u.pvn && e.au == u.au &&
+                        e.channel == u.channel && e.event_code == u.event_code &&
+                        e.addit_param == qint64(u.addit_param))
+                << "event " << e.number << " is not the unit's entry";
+        }
+
+        // 3. Against what the unit counts as delivered.
+        EXPECT_LE(delivered, k) << "a delivered event is lost";
+        switch (ending) {
+        case Ending::whole_log:
+        case Ending::stopped:
+            ++tally.completed;
+            EXPECT_EQ(k, delivered);
+            EXPECT_EQ(std::size_t(k), log.size());
+            break;
+        case Ending::failure:
+            ++tally.failed;
+            if (k != delivered) {
+                ++tally.failed_with_unacknowledged_packet;
+                EXPECT_EQ(k - delivered, unacknowledged) << "more stored than delivered plus the last packet";
+                EXPECT_GT(unacknowledged, 0);
+            }
+            break;
+        }
+    }
+
+    TempWorkdir workdir;
+    const std::shared_ptr<const CodesDictionary> codes =
+        std::make_shared<const CodesDictionary>(get_codes_dictionary());
+    MzoSimulator simulator;
+};
+
+}  // namespace
+
+// A reply that comes after the 1-s reply timeout, during the 1-s pause before
+// the next attempt, is dropped: the next attempt gets its own answer and the
+// conversation is the usual one with one more count request.
+TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
+{
+    clear_store();
+    simulator.add_unit(UNIT, generate_log(10, 3));
+    simulator.update_faults(UNIT, [](UnitFaults& f) {
+        f.delay_next = 1;
+        f.delay_next_ms = 1300;
+        f.delay_register = UNREAD_COUNT_REGISTER;
+    });
+    simulator.clear_requests();
+    RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes));  // the real pauses
+    run.start();
+    ASSERT_TRUE(run.wait_released(30s));
+
+    EXPECT_EQ(run.status, READING_STATUS_SUCCESS);
+    EXPECT_TRUE(run.errors.isEmpty());
+    std::vector<int> registers;
+    for (const RequestRecord& request : simulator.requests())
+        registers.push_back(request.start_register);
+    EXPECT_EQ(registers, (std::vector<int>{UNIT_TYPE_REGISTER, INITIALIZE_REGISTER, UNREAD_COUNT_REGISTER,
+                                           UNREAD_COUNT_REGISTER, DATA_PACKET_REGISTER, UNREAD_COUNT_REGISTER,
+                                           DATA_PACKET_REGISTER, UNREAD_COUNT_REGISTER}));
+    const auto counts = simulator.requests_to(UNREAD_COUNT_REGISTER);
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_GE(counts[1].time - counts[0].time, 1900ms) << "the reply timeout and the 1-s pause";
+    Tally tally;
+    expect_invariant("reading", generate_log(10, 3), run, Ending::whole_log, tally);
+}
+
+// The short form: one reading and one monitoring run of 1,000 events with
+// faults on 5 % of the requests (no more than six each, to keep it short),
+// then fault storms of fast faults on many requests, which end most readings
+// with a failure, also right after a packet was stored.
+TEST_F(LineFaultsTest, SoakShortForm)
+{
+    Tally tally;
+    constexpr int MAX_FAULTS = 6;
+    // The faults that a seed draws come in a fixed order, whichever requests
+    // they meet: the first six of these seeds hold every kind, a reply past
+    // the timeout among them.
+    soak_reading({103, 1000, line_faults(103, 50, MAX_FAULTS), soak_timing()}, tally, 120s);
+    soak_monitoring({432, 1000, line_faults(432, 50, MAX_FAULTS), soak_timing()}, tally, 120s);
+
+    Tally storms;
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        RandomFaults storm = line_faults(seed, 400, -1);
+        // Exceptions weigh most: three in a row after a stored packet leave
+        // it unacknowledged.
+        storm.kinds = {FaultKind::exception, FaultKind::exception, FaultKind::exception, FaultKind::bad_crc,
+                       FaultKind::short_reply};
+        WorkerTiming fast = soak_timing();
+        fast.attempt_pause = 5ms;
+        soak_reading({seed, 200, storm, fast}, storms, 60s);
+        if (seed <= 2)
+            soak_monitoring({seed, 200, storm, fast}, storms, 60s);
+    }
+    tally.print("soak, 5 % of requests");
+    EXPECT_GT(tally.faults.late, 0);
+    storms.print("soak, fault storms");
+    // The storms reach both failure endings, not only the plain one.
+    EXPECT_GT(storms.failed - storms.failed_with_unacknowledged_packet, 0);
+    EXPECT_GT(storms.failed_with_unacknowledged_packet, 0);
+}
+
+// The long form, on demand (see the top of this file).
+TEST_F(LineFaultsTest, SoakLongForm)
+{
+    const int seeds = qEnvironmentVariableIntValue("MZO_SOAK_SEEDS");
+    if (seeds <= 0)
+        GTEST_SKIP() << "set MZO_SOAK_SEEDS to run the long soak";
+    const int events = qEnvironmentVariableIsSet("MZO_SOAK_EVENTS") ? qEnvironmentVariableIntValue("MZO_SOAK_EVENTS")
+                                                                   : 10000;
+    Tally readings;
+    Tally monitoring;
+    for (int i = 0; i < seeds; ++i) {
+        const auto seed = static_cast<std::uint32_t>(1000 + i);
+        soak_reading({seed, events, line_faults(seed, 50, -1), soak_timing()}, readings, 60min);
+        readings.print("long soak, readings so far");
+        soak_monitoring({seed, events, line_faults(seed + 500, 50, -1), soak_timing()}, monitoring, 60min);
+        monitoring.print("long soak, monitoring so far");
+    }
+    readings.print("long soak, readings");
+    monitoring.print("long soak, monitoring");
+}
+
+#endif  // Q_OS_UNIX
