@@ -27,10 +27,11 @@
 //       holds nothing (k = 0).
 //
 // The short form runs in the normal test suite. The long form runs on demand:
-//   MZO_SOAK_SEEDS=20 [MZO_SOAK_EVENTS=10000] test_line_faults --gtest_filter='*Long*'
+//   MZO_SOAK_SEEDS=20 [MZO_SOAK_EVENTS=10000] [MZO_SOAK_FIRST_SEED=1000] \
+//     test_line_faults --gtest_filter='*Long*'
 // reads MZO_SOAK_EVENTS events (10,000 unless given) per reading and per
-// monitoring run for each of MZO_SOAK_SEEDS seeds and prints the faults
-// injected and the events checked.
+// monitoring run for each of MZO_SOAK_SEEDS seeds from MZO_SOAK_FIRST_SEED on
+// and prints the faults injected and the events checked.
 #include <QtGlobal>
 
 // The simulated unit needs a pseudo-terminal, which exists on Unix only.
@@ -53,8 +54,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +71,7 @@ constexpr int UNIT = 1;
 // One worker run through WorkerThread; what the window would receive, in order.
 class RecordedRun {
 public:
-    explicit RecordedRun(std::unique_ptr<DeviceWorker> worker)
+    explicit RecordedRun(std::unique_ptr<DeviceWorker> worker) : worker_(worker.get())
     {
         DeviceWorker* w = worker.get();
         const auto queued = Qt::QueuedConnection;
@@ -101,6 +104,20 @@ public:
 
     void start() { thread_->start(); }
     void stop() { thread_->stop(); }
+    // `action` runs in the worker's thread each time a packet has been stored
+    // (its "Rx"), with the packet's ordinal (1, 2, ...) and the worker.
+    void on_packet_stored(std::function<void(int, DeviceWorker&)> action)
+    {
+        DeviceWorker* w = worker_;
+        auto packets = std::make_shared<int>(0);
+        QObject::connect(
+            w, &DeviceWorker::tx_rx, w,
+            [w, packets, action](const QString& text) {
+                if (text == RX)
+                    action(++*packets, *w);
+            },
+            Qt::DirectConnection);
+    }
     // Lets queued signals arrive for up to `duration`; true once the worker
     // and its thread are released (every signal has arrived by then).
     bool wait_released(std::chrono::milliseconds duration)
@@ -118,10 +135,13 @@ public:
     bool released = false;
 
 private:
+    DeviceWorker* worker_;  // owned by thread_ until released
     QObject receiver_;
     std::unique_ptr<WorkerThread> thread_;
 };
 
+// whole_log: a reading ended "Успешно"; stopped: the user's stop ended the
+// run ("Отмена" for a reading, quietly for monitoring); failure.
 enum class Ending { whole_log, stopped, failure };
 
 // Totals over the runs of one test, printed at its end.
@@ -153,7 +173,7 @@ struct Tally {
     }
     void print(const char* what) const
     {
-        std::printf("%s: %.1f s, %d runs (%d complete, %d ended by a failure, %d of these with a stored packet the unit "
+        std::printf("%s: %.1f s, %d runs (%d whole or stopped, %d ended by a failure, %d of these with a stored packet the unit "
                     "never saw acknowledged), %lld events checked, %lld requests, %d faults injected: "
                     "%d no reply, %d exception, %d bad CRC, %d delayed (%d past the reply timeout), "
                     "%d short, %d cut\n",
@@ -169,7 +189,21 @@ struct SoakCase {
     int events = 1000;
     RandomFaults faults;
     WorkerTiming timing;
+    int stop_at_packet = 0;  // the user stops the worker once this packet is stored (0: never)
 };
+
+// The user's stop right after a packet was stored, before its acknowledgement.
+void stop_at(RecordedRun& run, int packet, std::shared_ptr<std::atomic<bool>> stopped)
+{
+    if (packet <= 0)
+        return;
+    run.on_packet_stored([packet, stopped](int stored, DeviceWorker& worker) {
+        if (stored == packet) {
+            worker.is_canceled = true;
+            *stopped = true;
+        }
+    });
+}
 
 // Delayed replies reach from below the 1-s reply timeout to above it, but
 // not past the timeout plus the attempt pause: a reply later than that comes
@@ -235,11 +269,17 @@ protected:
         simulator.clear_requests();
 
         RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, c.timing));
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        stop_at(run, c.stop_at_packet, stopped);
         run.start();
         ASSERT_TRUE(run.wait_released(time_limit)) << "the reading hangs";
 
         Ending ending = Ending::whole_log;
-        if (run.status == READING_STATUS_SUCCESS) {
+        if (run.status == READING_STATUS_CANCELED) {
+            ending = Ending::stopped;
+            EXPECT_TRUE(*stopped);
+            EXPECT_TRUE(run.errors.isEmpty());
+        } else if (run.status == READING_STATUS_SUCCESS) {
             EXPECT_TRUE(run.errors.isEmpty());
             EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
                       (QStringList{"mzo_reading_result", "exit_thread_after_finish"}));
@@ -271,6 +311,8 @@ protected:
         simulator.clear_requests();
 
         RecordedRun run(std::make_unique<MonitoringWorker>(simulator.port_name(), codes, c.timing));
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        stop_at(run, c.stop_at_packet, stopped);
         run.start();
         std::size_t appended = at_start;
         bool stop_sent = false;
@@ -294,7 +336,10 @@ protected:
             EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
             EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
         } else {
-            EXPECT_TRUE(stop_sent) << "monitoring ended by itself without a failure";
+            EXPECT_TRUE(stop_sent || *stopped) << "monitoring ended by itself without a failure";
+            if (!*stopped) {
+                EXPECT_EQ(stored().size(), int(appended)) << "stopped with nothing unread, yet not all stored";
+            }
         }
         expect_invariant("monitoring, seed " + std::to_string(c.seed),
                          std::vector<UnitEvent>(log.begin(), log.begin() + long(appended)), run, ending, tally);
@@ -347,24 +392,43 @@ protected:
                 << "event " << e.number << " is not the unit's entry";
         }
 
-        // 3. Against what the unit counts as delivered.
+        // 3. Against what the unit counts as delivered. A stored packet
+        // beyond it must be the unit's last, and only after its
+        // acknowledgement used up all its attempts.
         EXPECT_LE(delivered, k) << "a delivered event is lost";
+        if (k != delivered) {
+            EXPECT_EQ(k - delivered, unacknowledged) << "more stored than delivered plus the last packet";
+            EXPECT_GT(unacknowledged, 0);
+            EXPECT_EQ(count_requests_after_last_packet(), CONNECTION_ATTEMPTS_COUNT)
+                << "the acknowledgement of the last packet stopped short of its attempts";
+        }
         switch (ending) {
         case Ending::whole_log:
-        case Ending::stopped:
             ++tally.completed;
             EXPECT_EQ(k, delivered);
             EXPECT_EQ(std::size_t(k), log.size());
             break;
+        case Ending::stopped:
+            ++tally.completed;
+            break;
         case Ending::failure:
             ++tally.failed;
-            if (k != delivered) {
+            if (k != delivered)
                 ++tally.failed_with_unacknowledged_packet;
-                EXPECT_EQ(k - delivered, unacknowledged) << "more stored than delivered plus the last packet";
-                EXPECT_GT(unacknowledged, 0);
-            }
             break;
         }
+    }
+
+    int count_requests_after_last_packet() const
+    {
+        int counts = 0;
+        for (const RequestRecord& request : simulator.requests()) {
+            if (request.start_register == DATA_PACKET_REGISTER)
+                counts = 0;
+            else if (request.start_register == UNREAD_COUNT_REGISTER)
+                ++counts;
+        }
+        return counts;
     }
 
     TempWorkdir workdir;
@@ -407,10 +471,73 @@ TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
     expect_invariant("reading", generate_log(10, 3), run, Ending::whole_log, tally);
 }
 
+// A stop while a packet is under way lets that packet finish: its
+// acknowledging count request keeps all its attempts and pauses, so that the
+// unit counts the stored packet as delivered (monitoring switched on again
+// would otherwise read it once more and store it twice). Only when every
+// attempt fails is it left unacknowledged. No request follows.
+TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
+{
+    const struct {
+        const char* name;
+        bool reading;
+        int failed_counts;
+        int delivered;
+    } cases[] = {
+        {"reading, acknowledged at the second attempt", true, 1, 8},
+        {"monitoring, acknowledged at the third attempt", false, 2, 8},
+        {"reading, never acknowledged", true, 3, 0},
+        {"monitoring, never acknowledged", false, 3, 0},
+    };
+    const WorkerTiming timing{300ms, 50ms};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_store();
+        simulator.add_unit(UNIT, generate_log(20, 4));
+        simulator.clear_requests();
+        std::unique_ptr<DeviceWorker> worker;
+        if (c.reading)
+            worker = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, timing);
+        else
+            worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+        RecordedRun run(std::move(worker));
+        run.on_packet_stored([this, &c](int packet, DeviceWorker& w) {
+            if (packet != 1)
+                return;
+            simulator.update_faults(UNIT, [&c](UnitFaults& f) {
+                f.fail_next = c.failed_counts;
+                f.fail_exception = 4;
+                f.fail_register = UNREAD_COUNT_REGISTER;
+            });
+            w.is_canceled = true;
+        });
+        run.start();
+        ASSERT_TRUE(run.wait_released(30s));
+
+        if (c.reading) {
+            EXPECT_EQ(run.status, READING_STATUS_CANCELED);
+        }
+        EXPECT_TRUE(run.errors.isEmpty());
+        EXPECT_EQ(stored().size(), 8);
+        EXPECT_EQ(simulator.delivered_entries(UNIT), c.delivered);
+        EXPECT_EQ(count_requests_after_last_packet(), std::min(c.failed_counts + 1, CONNECTION_ATTEMPTS_COUNT));
+        const auto requests = simulator.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().start_register, UNREAD_COUNT_REGISTER) << "a request after the acknowledgement";
+        const auto counts = simulator.requests_to(UNREAD_COUNT_REGISTER);
+        for (std::size_t i = counts.size() - std::size_t(count_requests_after_last_packet()) + 1; i < counts.size();
+             ++i)
+            EXPECT_GE(counts[i].time - counts[i - 1].time, 250ms) << "the pause between attempts";
+        Tally tally;
+        expect_invariant(c.name, generate_log(20, 4), run, Ending::stopped, tally);
+    }
+}
+
 // The short form: one reading and one monitoring run of 1,000 events with
 // faults on 5 % of the requests (no more than six each, to keep it short),
 // then fault storms of fast faults on many requests, which end most readings
-// with a failure, also right after a packet was stored.
+// with a failure, also right after a packet was stored, some of them stopped
+// by the user right after a packet was stored.
 TEST_F(LineFaultsTest, SoakShortForm)
 {
     Tally tally;
@@ -431,8 +558,13 @@ TEST_F(LineFaultsTest, SoakShortForm)
         WorkerTiming fast = soak_timing();
         fast.attempt_pause = 5ms;
         soak_reading({seed, 200, storm, fast}, storms, 60s);
-        if (seed <= 2)
+        // The user's stop right after a stored packet, while its
+        // acknowledgement meets the storm.
+        soak_reading({seed + 10, 200, storm, fast, int(seed)}, storms, 60s);
+        if (seed <= 2) {
             soak_monitoring({seed, 200, storm, fast}, storms, 60s);
+            soak_monitoring({seed + 10, 200, storm, fast, int(seed)}, storms, 60s);
+        }
     }
     tally.print("soak, 5 % of requests");
     EXPECT_GT(tally.faults.late, 0);
@@ -450,10 +582,12 @@ TEST_F(LineFaultsTest, SoakLongForm)
         GTEST_SKIP() << "set MZO_SOAK_SEEDS to run the long soak";
     const int events = qEnvironmentVariableIsSet("MZO_SOAK_EVENTS") ? qEnvironmentVariableIntValue("MZO_SOAK_EVENTS")
                                                                    : 10000;
+    const int first_seed =
+        qEnvironmentVariableIsSet("MZO_SOAK_FIRST_SEED") ? qEnvironmentVariableIntValue("MZO_SOAK_FIRST_SEED") : 1000;
     Tally readings;
     Tally monitoring;
     for (int i = 0; i < seeds; ++i) {
-        const auto seed = static_cast<std::uint32_t>(1000 + i);
+        const auto seed = static_cast<std::uint32_t>(first_seed + i);
         soak_reading({seed, events, line_faults(seed, 50, -1), soak_timing()}, readings, 60min);
         readings.print("long soak, readings so far");
         soak_monitoring({seed, events, line_faults(seed + 500, 50, -1), soak_timing()}, monitoring, 60min);
