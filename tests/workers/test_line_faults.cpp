@@ -27,8 +27,8 @@
 //       holds nothing (k = 0).
 //
 // The short form runs in the normal test suite. The long form runs on demand:
-//   MZO_SOAK_SEEDS=20 [MZO_SOAK_EVENTS=10000] [MZO_SOAK_FIRST_SEED=1000] \
-//     test_line_faults --gtest_filter='*Long*'
+//   MZO_SOAK_SEEDS=20 test_line_faults --gtest_filter='*Long*'
+// (optionally with MZO_SOAK_EVENTS=N and MZO_SOAK_FIRST_SEED=S)
 // reads MZO_SOAK_EVENTS events (10,000 unless given) per reading and per
 // monitoring run for each of MZO_SOAK_SEEDS seeds from MZO_SOAK_FIRST_SEED on
 // and prints the faults injected and the events checked.
