@@ -14,17 +14,20 @@
 //     the window before the failure signals, if any.
 //  2. Nothing doubled or lost or mixed up: the stored events are the entries
 //     1..k of the log, in order, each once, each with the unit's own fields.
-//  3. Against the unit: D <= k, so no delivered entry is lost, and
+//  3. Against the unit: D <= k, so no delivered entry is lost, and k = D
+//     unless the packet stored last was never acknowledged: then k = D + P,
+//     P (1..8) the records of the packet the unit handed out last, and its
+//     acknowledging count request was made all three times and failed each
+//     time. By ending:
 //     - a reading that ends "Успешно", or monitoring that the user stopped
-//       after the unit had nothing unread, holds everything: k = D = L;
-//     - a run that ends with a failure ("Ошибка чтения" or "Нет связи" with
-//       reading_error MZO_READING_ERROR_MSG for a reading; reading_error
-//       MZO_READING_ERROR_MSG for monitoring) holds either exactly what was
-//       delivered (k = D), or that plus the one packet the unit handed out last
-//       and never saw acknowledged (k = D + P, P the unit's unacknowledged
-//       records, 1..8): its count request failed three times after the packet
-//       was stored, and the packet's rows are shown as well. "Нет связи"
-//       holds nothing (k = 0).
+//       once the unit had nothing unread: k = D = L;
+//     - the user's stop at any other point (right after a stored packet, in
+//       the soak): k = D, or k = D + P as above (a stop does not cut the
+//       acknowledgement's attempts short);
+//     - a failure ("Ошибка чтения" or "Нет связи" with reading_error
+//       MZO_READING_ERROR_MSG for a reading, reading_error
+//       MZO_READING_ERROR_MSG for monitoring): k = D, or k = D + P as above,
+//       the packet's rows shown before the failure. "Нет связи" holds nothing.
 //
 // The short form runs in the normal test suite. The long form runs on demand:
 //   MZO_SOAK_SEEDS=20 test_line_faults --gtest_filter='*Long*'
