@@ -176,7 +176,7 @@ struct Tally {
     }
     void print(const char* what) const
     {
-        std::printf("%s: %.1f s, %d runs (%d whole or stopped, %d ended by a failure, %d of these with a stored packet the unit "
+        std::printf("%s (after %.1f s): %d runs (%d whole or stopped, %d ended by a failure, %d of these with a stored packet the unit "
                     "never saw acknowledged), %lld events checked, %lld requests, %d faults injected: "
                     "%d no reply, %d exception, %d bad CRC, %d delayed (%d past the reply timeout), "
                     "%d short, %d cut\n",
