@@ -298,6 +298,7 @@ protected:
             }
         }
         expect_invariant("reading, seed " + std::to_string(c.seed), log, run, ending, tally);
+        expect_one_attempt_per_fault();
     }
 
     // Monitoring of a unit whose log grows while it runs; stopped by the
@@ -419,6 +420,29 @@ protected:
             if (k != delivered)
                 ++tally.failed_with_unacknowledged_packet;
             break;
+        }
+    }
+
+    // Every fault costs a reading exactly one attempt, and nothing else does:
+    // a request is made again at once (the same register) exactly when its
+    // reply was lost, refused, unusable or too late. A clean request made
+    // again would mean that a stale or broken reply spoilt a later exchange.
+    void expect_one_attempt_per_fault() const
+    {
+        const auto requests = simulator.requests();
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+            const RequestRecord& r = requests[i];
+            if (r.start_register == INITIALIZE_REGISTER)
+                continue;  // its reply is not relied on: never made again
+            bool fails = r.random_fault.has_value();
+            if (r.random_fault == FaultKind::delayed) {
+                // Too close to the reply timeout to tell on a loaded machine.
+                if (r.random_delay_ms >= 900 && r.random_delay_ms <= 1100)
+                    continue;
+                fails = r.random_delay_ms > 1100;
+            }
+            const bool made_again = requests[i + 1].start_register == r.start_register;
+            EXPECT_EQ(made_again, fails) << "request " << i << " to " << r.start_register << (fails ? ", faulty" : "");
         }
     }
 

@@ -253,9 +253,14 @@ void MzoSimulator::serve()
         std::optional<Reply> reply;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back({request.address, request.function, request.start_register,
-                                 request.count, Clock::now()});
-            reply = reply_for(request);
+            RequestRecord record;
+            record.address = request.address;
+            record.function = request.function;
+            record.start_register = request.start_register;
+            record.count = request.count;
+            record.time = Clock::now();
+            requests_.push_back(record);
+            reply = reply_for(request, requests_.back());
         }
         changed_.notify_all();
         if (reply)
@@ -298,13 +303,14 @@ std::vector<std::uint16_t> MzoSimulator::packet_values(Unit& u, int registers)
     return encode_packet(sequence, records, registers);
 }
 
-std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& r)
+std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& r, RequestRecord& record)
 {
     const auto it = units_.find(r.address);
     if (it == units_.end())
         return std::nullopt;
     Unit& u = it->second;
     const std::optional<FaultKind> fault = draw_fault(u);
+    record.random_fault = fault;
     // Lost or refused requests leave the unit as it was.
     if (fault == FaultKind::no_reply)
         return std::nullopt;
@@ -312,7 +318,7 @@ std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& 
         return Reply{exception_reply(r.address, r.function, EXCEPTION_SERVER_DEVICE_BUSY), 0};
     std::optional<Reply> reply = answer(u, r);
     if (reply && fault)
-        apply_fault(u, *fault, *reply);
+        record.random_delay_ms = apply_fault(u, *fault, *reply);
     return reply;
 }
 
@@ -337,7 +343,7 @@ std::optional<FaultKind> MzoSimulator::draw_fault(Unit& u)
     return kind;
 }
 
-void MzoSimulator::apply_fault(Unit& u, FaultKind fault, Reply& reply)
+int MzoSimulator::apply_fault(Unit& u, FaultKind fault, Reply& reply)
 {
     Bytes& bytes = reply.bytes;
     const auto cut = [&] {
@@ -355,7 +361,7 @@ void MzoSimulator::apply_fault(Unit& u, FaultKind fault, Reply& reply)
         reply.delay_ms += delay;
         if (delay > MASTER_REPLY_TIMEOUT_MS)
             ++u.injected.late;
-        break;
+        return delay;
     }
     case FaultKind::short_reply:
         if (bytes.size() >= 5 && bytes[1] == FN_READ_HOLDING_REGISTERS && bytes[2] >= 2) {
@@ -375,6 +381,7 @@ void MzoSimulator::apply_fault(Unit& u, FaultKind fault, Reply& reply)
     case FaultKind::exception:
         break;
     }
+    return 0;
 }
 
 std::optional<MzoSimulator::Reply> MzoSimulator::answer(Unit& u, const ModbusRequest& r)

@@ -117,6 +117,8 @@ struct RequestRecord {
     int start_register = 0;
     int count = 0;
     std::chrono::steady_clock::time_point time;
+    std::optional<FaultKind> random_fault;  // the random fault this request met, if any
+    int random_delay_ms = 0;                // its delay, for FaultKind::delayed
 };
 
 class SerialEndpoint;
@@ -212,10 +214,12 @@ private:
     Unit& unit(int address);
     const Unit& unit(int address) const;
     void serve();
-    std::optional<Reply> reply_for(const ModbusRequest& request);
+    // Also notes the random fault, if any, in `record`.
+    std::optional<Reply> reply_for(const ModbusRequest& request, RequestRecord& record);
     std::optional<Reply> answer(Unit& u, const ModbusRequest& request);
     std::optional<FaultKind> draw_fault(Unit& u);
-    void apply_fault(Unit& u, FaultKind fault, Reply& reply);
+    // Returns the delay it added, for FaultKind::delayed.
+    int apply_fault(Unit& u, FaultKind fault, Reply& reply);
     std::vector<std::uint16_t> packet_values(Unit& u, int registers);
     void send(const Reply& reply, std::size_t request_length);
     // Sleeps until `until`; false when stop() came first.
