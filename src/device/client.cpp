@@ -103,6 +103,17 @@ RequestFailure last_request_failure()
     throw_modbus_error(text);
 }
 
+// RTU frames carry no transaction id, so whatever is waiting on the line
+// before a request goes out can only be a reply to an earlier one (late after
+// its timeout, or the rest of a broken one) and would be read as this
+// request's answer whenever unit, function and length happen to fit. Dropping
+// it right before every request, rather than only after a failure, also
+// catches a late reply that arrives during the pause before the next attempt.
+void drop_stale_input(modbus_t* ctx)
+{
+    modbus_flush(ctx);
+}
+
 }  // namespace
 
 struct ModbusClient::Impl {
@@ -184,13 +195,11 @@ QVector<quint16> ModbusClient::read_holding_registers(int address, int count, in
     if (modbus_set_slave(ctx, unit_id) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
     QVector<quint16> values(count);
+    drop_stale_input(ctx);
     reset_request_failure();
     const int read = modbus_read_registers(ctx, address, count, values.data());
-    if (read == -1) {
-        const RequestFailure failure = last_request_failure();
-        modbus_flush(ctx);  // a late or partial reply must not answer the next request
-        throw_request_error(failure);
-    }
+    if (read == -1)
+        throw_request_error(last_request_failure());
     values.resize(read);
     return values;
 }
@@ -202,12 +211,10 @@ void ModbusClient::write_registers(int address, const QVector<quint16>& values, 
     modbus_t* ctx = impl_->open_context();
     if (modbus_set_slave(ctx, unit_id) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
+    drop_stale_input(ctx);
     reset_request_failure();
-    if (modbus_write_registers(ctx, address, values.size(), values.constData()) == -1) {
-        const RequestFailure failure = last_request_failure();
-        modbus_flush(ctx);
-        throw_request_error(failure);
-    }
+    if (modbus_write_registers(ctx, address, values.size(), values.constData()) == -1)
+        throw_request_error(last_request_failure());
 }
 
 void ModbusClient::close()

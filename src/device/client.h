@@ -39,6 +39,10 @@ public:
     ModbusClient& operator=(const ModbusClient&) = delete;
 
     void open();
+    // Every request first drops whatever waits on the line (a late reply to
+    // an earlier request), and libmodbus refuses a reply from another unit or
+    // for another function: RTU replies carry no transaction id.
+    //
     // Function 3. Returns exactly `count` registers: libmodbus refuses a reply
     // that carries fewer (or more) registers than asked, so a short reply is a
     // failed request (ModbusReplyError), never a partial result. A count

@@ -13,6 +13,7 @@
 #include <QMetaType>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -21,6 +22,18 @@ const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
     "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
 const QString PACKET_PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки:\n ");
 const QString PACKET_UNIT_FAILURE_LOG = QStringLiteral("Ошибка чтения, МЗО-И не отвечает. Код ошибки:\n ");
+
+// Marks the acknowledgement of a stored packet for as long as it runs.
+class AcknowledgingPacket {
+public:
+    explicit AcknowledgingPacket(bool& flag) : flag_(flag) { flag_ = true; }
+    ~AcknowledgingPacket() { flag_ = false; }
+    AcknowledgingPacket(const AcknowledgingPacket&) = delete;
+    AcknowledgingPacket& operator=(const AcknowledgingPacket&) = delete;
+
+private:
+    bool& flag_;
+};
 
 const QString EMPTY_COUNT_REPLY = QStringLiteral("ответ на запрос количества событий не содержит значения");
 
@@ -79,15 +92,19 @@ void DeviceWorker::with_attempts(const std::function<void()>& announce, const st
             failure = std::current_exception();
         }
         // Stopped while the request was under way: no further attempt, and
-        // no failure to report to a user who asked to stop.
-        if (is_canceled)
+        // no failure to report to a user who asked to stop. A stored packet's
+        // acknowledgement goes on with its attempts and pauses regardless.
+        if (is_canceled && !acknowledging_packet_)
             throw StopRequested();
         if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
             give_up(failure);
             std::rethrow_exception(failure);  // give_up must throw; never swallow the failure
         }
-        pause(timing_.attempt_pause);
-        if (is_canceled)
+        if (acknowledging_packet_)
+            std::this_thread::sleep_for(timing_.attempt_pause);
+        else
+            pause(timing_.attempt_pause);
+        if (is_canceled && !acknowledging_packet_)
             throw StopRequested();
     }
 }
@@ -197,6 +214,7 @@ QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entrie
     QVector<quint16> next_count;
     try {
         // This count request also tells the unit that the packet arrived.
+        const AcknowledgingPacket acknowledging(acknowledging_packet_);
         next_count = get_unread_entries(client, adress);
     } catch (...) {
         emit_rows();

@@ -35,7 +35,9 @@ void register_worker_types();
 // A stop by the user takes effect at once: every pause wakes when the cancel
 // flag is set, and after it no new request goes out (StopRequested ends the
 // conversation). One exception: a packet that has been stored still gets its
-// acknowledging count request, which the unit needs to move past it.
+// acknowledging count request, with all its attempts and pauses, which the
+// unit needs to count the packet as delivered; a packet left unacknowledged
+// would be read, and stored, once more by the next monitoring.
 class DeviceWorker : public Worker, public LinkTrafficObserver {
     Q_OBJECT
 public:
@@ -71,7 +73,8 @@ protected:
     // Runs `step` up to CONNECTION_ATTEMPTS_COUNT times, `announce` before each
     // attempt and a pause after each failed one but the last; after the last
     // failure `give_up` gets the failure and must throw. A stop by the user
-    // ends the loop with StopRequested instead of a further attempt.
+    // ends the loop with StopRequested instead of a further attempt, except
+    // while a stored packet is being acknowledged.
     void with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
                        const std::function<void(const std::exception_ptr&)>& give_up);
     // After the last failed count or packet request: releases the port, logs
@@ -110,4 +113,7 @@ private:
     QList<Event> store_packet(const QVector<quint16>& packet);
 
     std::optional<Session> session_;
+    // Set while the count request that acknowledges a stored packet runs
+    // (worker thread only).
+    bool acknowledging_packet_ = false;
 };

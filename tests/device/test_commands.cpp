@@ -8,6 +8,7 @@
 #include "device/client.h"
 #include "device/commands.h"
 #include "device/decoding.h"
+#include "modbus_frames.h"
 #include "pseudo_terminal.h"
 #include "simulator.h"
 #include "unit_log.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -205,6 +207,38 @@ TEST_F(UnitOnLine, BadRepliesFailTheRequestAndTheLineRecovers)
     }
 }
 
+// RTU replies carry no transaction id: a reply that comes after the reply
+// timeout, while the worker pauses before its next attempt, must not be taken
+// for the answer to the next request, even when function and length fit.
+TEST_F(UnitOnLine, LateReplyIsNotTakenForTheNextAnswer)
+{
+    const struct {
+        const char* name;
+        int late_register;  // its reply comes 1.2 s after the request
+        std::function<QVector<quint16>()> late_request;
+    } cases[] = {
+        {"count, then count again after the count changed", UNREAD_COUNT_REGISTER,
+         [this] { return get_count_of_log_entries(client, UNIT); }},
+        {"unit type, then the count", UNIT_TYPE_REGISTER,
+         [this] { return client.read_holding_registers(UNIT_TYPE_REGISTER, 1, UNIT); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.add_unit(UNIT, log);
+        simulator.update_faults(UNIT, [&c](UnitFaults& f) {
+            f.delay_next = 1;
+            f.delay_next_ms = 1200;
+            f.delay_register = c.late_register;
+        });
+        EXPECT_THROW(c.late_request(), ModbusReplyError);
+        simulator.append_event(UNIT, log.front());  // the count is 11 from now on
+        std::this_thread::sleep_for(1000ms);         // the pause before the next attempt
+        // The late reply (10, or the type 60) has arrived by now.
+        EXPECT_EQ(get_count_of_log_entries(client, UNIT), QVector<quint16>{11});
+        EXPECT_EQ(get_count_of_log_entries(client, UNIT), QVector<quint16>{11}) << "nothing left behind";
+    }
+}
+
 // The reply to the initialise command is not relied on, so a missing or
 // refused reply must be told apart from a command that could not be sent.
 TEST_F(UnitOnLine, InitialiseReplyFailuresAreToldFromTransferFailures)
@@ -272,6 +306,95 @@ TEST(LineNoise, GarbageReplyIsAFailedRequest)
     EXPECT_LT(clock.elapsed(), 8000);  // no hang beyond the reply timeouts
     stop = true;
     responder.join();
+}
+
+namespace {
+
+// A unit that answers every request with the next of its scripted frames
+// (CRC appended), whatever was asked; once the script is used up, it is silent.
+class ScriptedUnit {
+public:
+    explicit ScriptedUnit(std::vector<Bytes> replies) : replies_(std::move(replies))
+    {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedUnit()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    QString port() const { return line_.slave_path(); }
+
+private:
+    // Waits for one whole request (function 3 or 16), then sends the next reply.
+    void serve()
+    {
+        Bytes request;
+        std::size_t next = 0;
+        while (!stop_) {
+            pollfd fd{line_.master_fd(), POLLIN, 0};
+            if (::poll(&fd, 1, 20) <= 0 || !(fd.revents & POLLIN))
+                continue;
+            std::uint8_t buffer[256];
+            const ssize_t got = ::read(line_.master_fd(), buffer, sizeof buffer);
+            if (got <= 0)
+                continue;
+            request.insert(request.end(), buffer, buffer + got);
+            const std::size_t length = request.size() < 7 ? 0 : request[1] == 16 ? 9u + request[6] : 8u;
+            if (length == 0 || request.size() < length)
+                continue;
+            request.clear();
+            if (next < replies_.size()) {
+                const Bytes reply = with_crc(replies_[next++]);
+                (void)::write(line_.master_fd(), reply.data(), reply.size());
+            }
+        }
+    }
+
+    PseudoTerminal line_;
+    std::vector<Bytes> replies_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// libmodbus, not our code, checks that a reply fits its request; the client
+// relies on that (RTU has no transaction id), so it is shown here: a reply
+// that does not fit is a failed request, never a result, and the line serves
+// the next request normally.
+TEST(ReplyChecks, ReplyThatDoesNotFitItsRequestIsAFailedRequest)
+{
+    const Bytes good_count{0x01, 0x03, 0x02, 0x00, 0x05};
+    const Bytes good_write{0x01, 0x10, 0x7E, 0xF4, 0x00, 0x01};
+    const struct {
+        const char* name;
+        bool write;
+        Bytes reply;
+    } cases[] = {
+        {"read answered by another unit", false, {0x02, 0x03, 0x02, 0x00, 0x05}},
+        {"read answered for another function", false, {0x01, 0x04, 0x02, 0x00, 0x05}},
+        {"read answered with two registers", false, {0x01, 0x03, 0x04, 0x00, 0x05, 0x00, 0x06}},
+        {"read answered with no register", false, {0x01, 0x03, 0x00}},
+        {"read answered by another unit's exception", false, {0x02, 0x83, 0x04}},
+        {"read answered by a write reply", false, good_write},
+        {"write answered by another unit", true, {0x02, 0x10, 0x7E, 0xF4, 0x00, 0x01}},
+        {"write answered with another register count", true, {0x01, 0x10, 0x7E, 0xF4, 0x00, 0x02}},
+        {"write answered by a read reply", true, good_count},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUnit unit({c.reply, c.write ? good_write : good_count});
+        ModbusClient client(unit.port());
+        client.open();
+        if (c.write) {
+            EXPECT_THROW(client.write_registers(INITIALIZE_REGISTER, {1}, UNIT), ModbusReplyError);
+            EXPECT_NO_THROW(client.write_registers(INITIALIZE_REGISTER, {1}, UNIT));
+        } else {
+            EXPECT_THROW(client.read_holding_registers(UNREAD_COUNT_REGISTER, 1, UNIT), ModbusReplyError);
+            EXPECT_EQ(client.read_holding_registers(UNREAD_COUNT_REGISTER, 1, UNIT), QVector<quint16>{5});
+        }
+    }
 }
 
 #endif  // Q_OS_UNIX

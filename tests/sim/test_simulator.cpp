@@ -17,6 +17,7 @@
 
 #include <modbus/modbus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -455,6 +456,84 @@ TEST(SimulatorLine, LateRepliesDoNotReachTheNextOpenerOfThePort)
             << "kept open " << keep_open.count() << " ms";
         sim.update_faults(1, [](UnitFaults& f) { f.reply_delay_ms = 450; });
     }
+}
+
+// A random fault fails the request for the master; lost and refused requests
+// leave the unit as it was, the others have taken effect (here: the count
+// read acknowledged the packet before it). Then the unit answers normally.
+TEST(SimulatorLine, RandomFaultsAndWhatTheyLeaveInTheUnit)
+{
+    MzoSimulator sim;
+    sim.start();
+    const struct {
+        const char* name;
+        FaultKind kind;
+        bool takes_effect;
+    } cases[] = {
+        {"no reply", FaultKind::no_reply, false},
+        {"exception", FaultKind::exception, false},
+        {"bad CRC", FaultKind::bad_crc, true},
+        {"delayed past the master's timeout", FaultKind::delayed, true},
+        {"short", FaultKind::short_reply, true},
+        {"cut", FaultKind::cut_reply, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.add_unit(1, generate_log(20, 5));
+        auto master = connect_master(sim.port_name());
+        ASSERT_EQ(read_registers(master.get(), PACKET_REGISTER, 125).error, 0);
+        RandomFaults faults;
+        faults.per_mille = 1000;
+        faults.kinds = {c.kind};
+        faults.max_faults = 1;
+        faults.min_delay_ms = faults.max_delay_ms = 400;  // the master waits 300 ms
+        sim.set_random_faults(1, faults);
+
+        EXPECT_EQ(count_of(master.get()), -1);
+        EXPECT_EQ(sim.injected_faults(1).total(), 1);
+        EXPECT_EQ(sim.delivered_entries(1), c.takes_effect ? 8 : 0);
+        EXPECT_EQ(sim.unacknowledged_records(1), c.takes_effect ? 0 : 8);
+        std::this_thread::sleep_for(200ms);  // a late reply has come and goes
+        modbus_flush(master.get());
+        EXPECT_EQ(count_of(master.get()), 12);
+    }
+}
+
+// The same seed gives the same faults on the same requests, at about the
+// share asked for.
+TEST(SimulatorLine, RandomFaultsFollowTheirSeed)
+{
+    const auto errors_of_type_reads = [](std::uint32_t seed, InjectedFaults& injected) {
+        MzoSimulator sim;
+        sim.add_unit(1, {});
+        RandomFaults faults;
+        faults.seed = seed;
+        faults.per_mille = 200;
+        faults.kinds = {FaultKind::exception, FaultKind::bad_crc, FaultKind::short_reply};
+        sim.set_random_faults(1, faults);
+        sim.start();
+        auto master = connect_master(sim.port_name());
+        std::vector<int> errors;
+        for (int i = 0; i < 300; ++i)
+            errors.push_back(read_registers(master.get(), UNIT_TYPE_REGISTER, 1).error);
+        injected = sim.injected_faults(1);
+        return errors;
+    };
+    InjectedFaults first;
+    InjectedFaults again;
+    InjectedFaults other;
+    const std::vector<int> errors = errors_of_type_reads(7, first);
+    EXPECT_EQ(errors_of_type_reads(7, again), errors);
+    EXPECT_NE(errors_of_type_reads(8, other), errors);
+
+    const auto failed = std::count_if(errors.begin(), errors.end(), [](int e) { return e != 0; });
+    EXPECT_EQ(failed, first.total());
+    EXPECT_GT(first.total(), 30);  // 60 expected
+    EXPECT_LT(first.total(), 90);
+    EXPECT_GT(first.exception, 0);
+    EXPECT_GT(first.bad_crc, 0);
+    EXPECT_GT(first.short_reply, 0);
+    EXPECT_EQ(first.no_reply + first.delayed + first.cut_reply, 0);
 }
 
 TEST(SimulatorLine, PacedRepliesStillCarryTheSameData)

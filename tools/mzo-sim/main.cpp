@@ -59,6 +59,24 @@ void add_generated_unit(MzoSimulator& sim, const QString& unit_option, const std
     std::fprintf(stderr, "mzo-sim: unit %d: %d generated events (seed %u)\n", address, length, seed);
 }
 
+// ADDR:PERMILLE[:SEED]: random line faults on that share of the unit's requests.
+void add_random_faults(MzoSimulator& sim, const QString& option)
+{
+    const QStringList parts = option.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        usage_error(QStringLiteral("--faults takes ADDR:PERMILLE[:SEED], not \"%1\"").arg(option));
+    const int address = parse_int(parts[0], 1, 247, QStringLiteral("unit address"));
+    if (!sim.has_unit(address))
+        usage_error(QStringLiteral("--faults names unit %1, which is not on the line").arg(address));
+    RandomFaults faults;
+    faults.per_mille = parse_int(parts[1], 0, 1000, QStringLiteral("fault share (per mille)"));
+    if (parts.size() > 2)
+        faults.seed = static_cast<std::uint32_t>(parse_int(parts[2], 0, 2147483647, QStringLiteral("fault seed")));
+    sim.set_random_faults(address, faults);
+    std::fprintf(stderr, "mzo-sim: unit %d: random faults on %d per mille of the requests (seed %u)\n", address,
+                 faults.per_mille, faults.seed);
+}
+
 // ADDR:FILE; the file name may itself hold colons (C:\...).
 void add_file_unit(MzoSimulator& sim, const QString& unit_option)
 {
@@ -105,6 +123,10 @@ int run(QCoreApplication& app)
         {QStringLiteral("unit-file"), QStringLiteral("A unit whose log is read from an export file (repeatable)."),
          QStringLiteral("ADDR:FILE")},
         {QStringLiteral("pace"), QStringLiteral("Send replies at the real line rate.")},
+        {QStringLiteral("faults"),
+         QStringLiteral("Random line faults (no reply, exception, bad CRC, delays around the 1-s timeout, "
+                        "short and cut replies) on PERMILLE of the unit's requests (repeatable)."),
+         QStringLiteral("ADDR:PERMILLE[:SEED]")},
         {QStringLiteral("append-every"),
          QStringLiteral("Append a new event to unit 1 every SECONDS (for monitoring)."), QStringLiteral("SECONDS")},
     });
@@ -135,6 +157,8 @@ int run(QCoreApplication& app)
         add_generated_unit(sim, QString::number(DEFAULT_UNIT), codes);
     if (append_every > 0 && !sim.has_unit(MONITORED_UNIT))
         sim.add_unit(MONITORED_UNIT, {});
+    for (const QString& faults_option : parser.values(QStringLiteral("faults")))
+        add_random_faults(sim, faults_option);
 
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);

@@ -23,6 +23,16 @@ constexpr int IDLE_POLL_MS = 20;
 constexpr auto BYTE_TIME = std::chrono::microseconds(573);
 constexpr int MAX_READ_COUNT = 125;
 constexpr int MAX_WRITE_COUNT = 123;
+constexpr int EXCEPTION_SERVER_DEVICE_BUSY = 6;
+
+// The first `count` register values of a read reply.
+std::vector<std::uint16_t> read_values(const Bytes& reply, std::size_t count)
+{
+    std::vector<std::uint16_t> values;
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<std::uint16_t>((reply[3 + 2 * i] << 8) | reply[4 + 2 * i]));
+    return values;
+}
 
 } // namespace
 
@@ -148,6 +158,18 @@ int MzoSimulator::acknowledged_packets(int address) const
     return unit(address).acknowledged;
 }
 
+int MzoSimulator::delivered_entries(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(unit(address).read_pointer);
+}
+
+int MzoSimulator::unacknowledged_records(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(unit(address).pending_records.value_or(0));
+}
+
 void MzoSimulator::set_faults(int address, const UnitFaults& faults)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -158,6 +180,21 @@ void MzoSimulator::update_faults(int address, const std::function<void(UnitFault
 {
     std::lock_guard<std::mutex> lock(mutex_);
     change(unit(address).faults);
+}
+
+void MzoSimulator::set_random_faults(int address, std::optional<RandomFaults> faults)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Unit& u = unit(address);
+    u.random = std::move(faults);
+    u.engine.seed(u.random ? u.random->seed : 1);
+    u.injected = {};
+}
+
+InjectedFaults MzoSimulator::injected_faults(int address) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unit(address).injected;
 }
 
 UnitFaults MzoSimulator::faults(int address) const
@@ -216,9 +253,14 @@ void MzoSimulator::serve()
         std::optional<Reply> reply;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back({request.address, request.function, request.start_register,
-                                 request.count, Clock::now()});
-            reply = reply_for(request);
+            RequestRecord record;
+            record.address = request.address;
+            record.function = request.function;
+            record.start_register = request.start_register;
+            record.count = request.count;
+            record.time = Clock::now();
+            requests_.push_back(record);
+            reply = reply_for(request, requests_.back());
         }
         changed_.notify_all();
         if (reply)
@@ -261,17 +303,99 @@ std::vector<std::uint16_t> MzoSimulator::packet_values(Unit& u, int registers)
     return encode_packet(sequence, records, registers);
 }
 
-std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& r)
+std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& r, RequestRecord& record)
 {
     const auto it = units_.find(r.address);
     if (it == units_.end())
         return std::nullopt;
     Unit& u = it->second;
+    const std::optional<FaultKind> fault = draw_fault(u);
+    record.random_fault = fault;
+    // Lost or refused requests leave the unit as it was.
+    if (fault == FaultKind::no_reply)
+        return std::nullopt;
+    if (fault == FaultKind::exception)
+        return Reply{exception_reply(r.address, r.function, EXCEPTION_SERVER_DEVICE_BUSY), 0};
+    std::optional<Reply> reply = answer(u, r);
+    if (reply && fault)
+        record.random_delay_ms = apply_fault(u, *fault, *reply);
+    return reply;
+}
+
+std::optional<FaultKind> MzoSimulator::draw_fault(Unit& u)
+{
+    if (!u.random || u.random->kinds.empty())
+        return std::nullopt;
+    const RandomFaults& random = *u.random;
+    // Plain modulo draws: the standard distributions differ between libraries.
+    const bool faulty = u.engine() % 1000 < static_cast<std::uint32_t>(std::max(0, random.per_mille));
+    const FaultKind kind = random.kinds[u.engine() % random.kinds.size()];
+    if (!faulty || (random.max_faults >= 0 && u.injected.total() >= random.max_faults))
+        return std::nullopt;
+    switch (kind) {
+    case FaultKind::no_reply: ++u.injected.no_reply; break;
+    case FaultKind::exception: ++u.injected.exception; break;
+    case FaultKind::bad_crc: ++u.injected.bad_crc; break;
+    case FaultKind::delayed: ++u.injected.delayed; break;
+    case FaultKind::short_reply: ++u.injected.short_reply; break;
+    case FaultKind::cut_reply: ++u.injected.cut_reply; break;
+    }
+    return kind;
+}
+
+int MzoSimulator::apply_fault(Unit& u, FaultKind fault, Reply& reply)
+{
+    Bytes& bytes = reply.bytes;
+    const auto cut = [&] {
+        // At least one byte goes out and at least one is missing.
+        bytes.resize(1 + u.engine() % (bytes.size() - 1));
+    };
+    switch (fault) {
+    case FaultKind::bad_crc:
+        bytes.back() ^= 0xFF;
+        break;
+    case FaultKind::delayed: {
+        const int low = u.random->min_delay_ms;
+        const int span = std::max(0, u.random->max_delay_ms - low);
+        const int delay = low + static_cast<int>(u.engine() % static_cast<std::uint32_t>(span + 1));
+        reply.delay_ms += delay;
+        if (delay > MASTER_REPLY_TIMEOUT_MS)
+            ++u.injected.late;
+        return delay;
+    }
+    case FaultKind::short_reply:
+        if (bytes.size() >= 5 && bytes[1] == FN_READ_HOLDING_REGISTERS && bytes[2] >= 2) {
+            // A well-formed reply with fewer registers: 0 .. all but one.
+            const std::size_t registers = bytes[2] / 2;
+            const std::size_t kept = u.engine() % registers;
+            const std::vector<std::uint16_t> values = read_values(bytes, kept);
+            bytes = read_registers_reply(bytes[0], values);
+        } else {
+            cut();
+        }
+        break;
+    case FaultKind::cut_reply:
+        cut();
+        break;
+    case FaultKind::no_reply:
+    case FaultKind::exception:
+        break;
+    }
+    return 0;
+}
+
+std::optional<MzoSimulator::Reply> MzoSimulator::answer(Unit& u, const ModbusRequest& r)
+{
     UnitFaults& f = u.faults;
-    const auto finish = [&f](Bytes bytes) {
+    const auto finish = [&f, &r](Bytes bytes) {
         if (f.corrupt_crc)
             bytes.back() ^= 0xFF;
-        return std::optional<Reply>(Reply{std::move(bytes), f.reply_delay_ms});
+        int delay = f.reply_delay_ms;
+        if (f.delay_next > 0 && (!f.delay_register || *f.delay_register == r.start_register)) {
+            --f.delay_next;
+            delay += f.delay_next_ms;
+        }
+        return std::optional<Reply>(Reply{std::move(bytes), delay});
     };
     const auto exception = [&](int code) { return finish(exception_reply(r.address, r.function, code)); };
 

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,8 @@ inline constexpr int INITIALIZE_REGISTER = 32500;
 inline constexpr int COUNT_REGISTER = 32501;
 inline constexpr int PACKET_REGISTER = 32502;
 inline constexpr std::uint16_t MZO_UNIT_TYPE = 60;
+// The masters on a МЗО line give up on a reply after this long.
+inline constexpr int MASTER_REPLY_TIMEOUT_MS = 1000;
 } // namespace sim
 
 // Faults of one unit. Counters count down as requests use them up. A request
@@ -63,6 +66,49 @@ struct UnitFaults {
     int fail_next = 0;
     int fail_exception = 0;
     std::optional<int> fail_register;
+    // The next N replies (only those at delay_register, when set) go out
+    // delay_next_ms late. Then normal.
+    int delay_next = 0;
+    int delay_next_ms = 0;
+    std::optional<int> delay_register;
+};
+
+// Line faults drawn at random for single requests.
+enum class FaultKind {
+    no_reply,     // the request is lost: no reply, no effect
+    exception,    // exception 6 (busy): no effect
+    bad_crc,      // the reply's CRC is wrong; the request took effect
+    delayed,      // the reply goes out late; the request took effect
+    short_reply,  // a read reply carries fewer registers (a well-formed frame),
+                  // any other reply is cut; the request took effect
+    cut_reply,    // the reply stops part-way; the request took effect
+};
+
+// Faults on a share of the requests to a unit, drawn from a seeded engine:
+// the same seed and the same requests give the same faults on every platform.
+struct RandomFaults {
+    std::uint32_t seed = 1;
+    int per_mille = 50;  // share of the requests that get a fault
+    // Kinds to draw from, each entry with equal weight (repeat one to weigh it).
+    std::vector<FaultKind> kinds{FaultKind::no_reply, FaultKind::exception,   FaultKind::bad_crc,
+                                 FaultKind::delayed,  FaultKind::short_reply, FaultKind::cut_reply};
+    // A delayed reply goes out after a pause drawn from this range.
+    int min_delay_ms = 850;
+    int max_delay_ms = 1200;
+    // No further fault once this many were injected (negative: no limit).
+    int max_faults = -1;
+};
+
+// What the random faults did so far.
+struct InjectedFaults {
+    int no_reply = 0;
+    int exception = 0;
+    int bad_crc = 0;
+    int delayed = 0;
+    int late = 0;  // delayed past sim::MASTER_REPLY_TIMEOUT_MS (counted in `delayed` too)
+    int short_reply = 0;
+    int cut_reply = 0;
+    int total() const { return no_reply + exception + bad_crc + delayed + short_reply + cut_reply; }
 };
 
 struct RequestRecord {
@@ -71,6 +117,8 @@ struct RequestRecord {
     int start_register = 0;
     int count = 0;
     std::chrono::steady_clock::time_point time;
+    std::optional<FaultKind> random_fault;  // the random fault this request met, if any
+    int random_delay_ms = 0;                // its delay, for FaultKind::delayed
 };
 
 class SerialEndpoint;
@@ -118,6 +166,11 @@ public:
     int log_size(int address) const;
     int unread_count(int address) const;
     int acknowledged_packets(int address) const;
+    // Entries the unit counts as delivered: those of every packet that a
+    // count read acknowledged since the last initialise command.
+    int delivered_entries(int address) const;
+    // Records of the last packet handed out and not yet acknowledged.
+    int unacknowledged_records(int address) const;
 
     // Faults.
     void set_faults(int address, const UnitFaults& faults);
@@ -128,6 +181,10 @@ public:
     // The next `requests` requests to the unit (only those at `only_register`
     // when given) get no reply; then it answers again.
     void silent_for_next(int address, int requests, std::optional<int> only_register = std::nullopt);
+    // Random faults on top of the set ones; nullopt switches them off. The
+    // counts start again at 0.
+    void set_random_faults(int address, std::optional<RandomFaults> faults);
+    InjectedFaults injected_faults(int address) const;
 
     // Every request with a good CRC, to any address, in arrival order.
     std::vector<RequestRecord> requests() const;
@@ -145,6 +202,9 @@ private:
         std::optional<std::size_t> pending_records; // last packet, not yet acknowledged
         int acknowledged = 0;
         UnitFaults faults;
+        std::optional<RandomFaults> random;
+        std::mt19937 engine;
+        InjectedFaults injected;
     };
     struct Reply {
         std::vector<std::uint8_t> bytes;
@@ -154,7 +214,12 @@ private:
     Unit& unit(int address);
     const Unit& unit(int address) const;
     void serve();
-    std::optional<Reply> reply_for(const ModbusRequest& request);
+    // Also notes the random fault, if any, in `record`.
+    std::optional<Reply> reply_for(const ModbusRequest& request, RequestRecord& record);
+    std::optional<Reply> answer(Unit& u, const ModbusRequest& request);
+    std::optional<FaultKind> draw_fault(Unit& u);
+    // Returns the delay it added, for FaultKind::delayed.
+    int apply_fault(Unit& u, FaultKind fault, Reply& reply);
     std::vector<std::uint16_t> packet_values(Unit& u, int registers);
     void send(const Reply& reply, std::size_t request_length);
     // Sleeps until `until`; false when stop() came first.

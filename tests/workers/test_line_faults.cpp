@@ -1,0 +1,627 @@
+// The device workers on a faulty line: late replies, and a soak of whole-log
+// readings and monitoring against a simulated unit that injects line faults
+// (no reply, bad CRC, exception replies, replies delayed around the reply
+// timeout, short and cut replies) on a share of its requests, drawn at random
+// from a seed. The workers run as the main window runs them: through
+// WorkerThread, their signals queued to this thread.
+//
+// The invariant every soak run must keep. Let the unit's log hold entries
+// numbered 1..L, let D be the number of entries the unit counts as delivered
+// (those of every packet that a count request acknowledged; the simulator's
+// read pointer), and let the store hold k events after the run.
+//  1. Table and store agree: the rows emitted (new_table_row) are exactly the
+//     stored events, in storage order, each emitted once; every row reached
+//     the window before the failure signals, if any.
+//  2. Nothing doubled or lost or mixed up: the stored events are the entries
+//     1..k of the log, in order, each once, each with the unit's own fields.
+//  3. Against the unit: D <= k, so no delivered entry is lost, and k = D
+//     unless the packet stored last was never acknowledged: then k = D + P,
+//     P (1..8) the records of the packet the unit handed out last, and its
+//     acknowledging count request was made all three times and failed each
+//     time. By ending:
+//     - a reading that ends "Успешно", or monitoring that the user stopped
+//       once the unit had nothing unread: k = D = L;
+//     - the user's stop at any other point (right after a stored packet, in
+//       the soak): k = D, or k = D + P as above (a stop does not cut the
+//       acknowledgement's attempts short);
+//     - a failure ("Ошибка чтения" or "Нет связи" with reading_error
+//       MZO_READING_ERROR_MSG for a reading, reading_error
+//       MZO_READING_ERROR_MSG for monitoring): k = D, or k = D + P as above,
+//       the packet's rows shown before the failure. "Нет связи" holds nothing.
+//
+// The short form runs in the normal test suite. The long form runs on demand:
+//   MZO_SOAK_SEEDS=20 test_line_faults --gtest_filter='*Long*'
+// (optionally with MZO_SOAK_EVENTS=N and MZO_SOAK_FIRST_SEED=S)
+// reads MZO_SOAK_EVENTS events (10,000 unless given) per reading and per
+// monitoring run for each of MZO_SOAK_SEEDS seeds from MZO_SOAK_FIRST_SEED on
+// and prints the faults injected and the events checked.
+#include <QtGlobal>
+
+// The simulated unit needs a pseudo-terminal, which exists on Unix only.
+#ifdef Q_OS_UNIX
+
+#include "core/events_codes.h"
+#include "core/exceptions.h"
+#include "device/ports.h"
+#include "simulator.h"
+#include "store/crud.h"
+#include "support/store_fixture.h"
+#include "support/temp_workdir.h"
+#include "unit_log.h"
+#include "workers/threads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int UNIT = 1;
+
+// One worker run through WorkerThread; what the window would receive, in order.
+class RecordedRun {
+public:
+    explicit RecordedRun(std::unique_ptr<DeviceWorker> worker) : worker_(worker.get())
+    {
+        DeviceWorker* w = worker.get();
+        const auto queued = Qt::QueuedConnection;
+        QObject::connect(w, &DeviceWorker::new_table_row, &receiver_,
+                         [this](const Event& event) {
+                             rows << event;
+                             signals_in_order << QStringLiteral("new_table_row");
+                         },
+                         queued);
+        QObject::connect(w, &DeviceWorker::reading_error, &receiver_,
+                         [this](const QString& message) {
+                             errors << message;
+                             signals_in_order << QStringLiteral("reading_error");
+                         },
+                         queued);
+        if (auto* reader = qobject_cast<ReadingMZOWorker*>(w)) {
+            QObject::connect(reader, &ReadingMZOWorker::mzo_reading_result, &receiver_,
+                             [this](int, const QString& unit_status) {
+                                 status = unit_status;
+                                 signals_in_order << QStringLiteral("mzo_reading_result");
+                             },
+                             queued);
+            QObject::connect(reader, &ReadingMZOWorker::exit_thread_after_finish, &receiver_,
+                             [this](bool) { signals_in_order << QStringLiteral("exit_thread_after_finish"); },
+                             queued);
+        }
+        thread_ = std::make_unique<WorkerThread>(std::move(worker));
+        QObject::connect(thread_.get(), &WorkerThread::finished, &receiver_, [this] { released = true; });
+    }
+
+    void start() { thread_->start(); }
+    void stop() { thread_->stop(); }
+    // `action` runs in the worker's thread each time a packet has been stored
+    // (its "Rx"), with the packet's ordinal (1, 2, ...) and the worker.
+    void on_packet_stored(std::function<void(int, DeviceWorker&)> action)
+    {
+        DeviceWorker* w = worker_;
+        auto packets = std::make_shared<int>(0);
+        QObject::connect(
+            w, &DeviceWorker::tx_rx, w,
+            [w, packets, action](const QString& text) {
+                if (text == RX)
+                    action(++*packets, *w);
+            },
+            Qt::DirectConnection);
+    }
+    // Lets queued signals arrive for up to `duration`; true once the worker
+    // and its thread are released (every signal has arrived by then).
+    bool wait_released(std::chrono::milliseconds duration)
+    {
+        (void)QTest::qWaitFor([this] { return released; }, int(duration.count()));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return released;
+    }
+
+    QList<Event> rows;
+    QStringList errors;
+    QString status;
+    QStringList signals_in_order;
+    bool released = false;
+
+private:
+    DeviceWorker* worker_;  // owned by thread_ until released
+    QObject receiver_;
+    std::unique_ptr<WorkerThread> thread_;
+};
+
+// whole_log: a reading ended "Успешно"; stopped: the user's stop ended the
+// run ("Отмена" for a reading, quietly for monitoring); failure.
+enum class Ending { whole_log, stopped, failure };
+
+// Totals over the runs of one test, printed at its end.
+struct Tally {
+    int runs = 0;
+    int completed = 0;  // whole log read, or monitoring stopped with nothing unread
+    int failed = 0;
+    int failed_with_unacknowledged_packet = 0;
+    long long events_checked = 0;
+    long long requests = 0;
+    InjectedFaults faults;
+    QElapsedTimer clock = started();
+
+    static QElapsedTimer started()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }
+    void add(const InjectedFaults& f)
+    {
+        faults.no_reply += f.no_reply;
+        faults.exception += f.exception;
+        faults.bad_crc += f.bad_crc;
+        faults.delayed += f.delayed;
+        faults.late += f.late;
+        faults.short_reply += f.short_reply;
+        faults.cut_reply += f.cut_reply;
+    }
+    void print(const char* what) const
+    {
+        std::printf("%s (after %.1f s): %d runs (%d whole or stopped, %d ended by a failure, %d of these with a stored packet the unit "
+                    "never saw acknowledged), %lld events checked, %lld requests, %d faults injected: "
+                    "%d no reply, %d exception, %d bad CRC, %d delayed (%d past the reply timeout), "
+                    "%d short, %d cut\n",
+                    what, double(clock.elapsed()) / 1000, runs, completed, failed, failed_with_unacknowledged_packet, events_checked, requests,
+                    faults.total(), faults.no_reply, faults.exception, faults.bad_crc, faults.delayed, faults.late,
+                    faults.short_reply, faults.cut_reply);
+        std::fflush(stdout);
+    }
+};
+
+struct SoakCase {
+    std::uint32_t seed = 1;
+    int events = 1000;
+    RandomFaults faults;
+    WorkerTiming timing;
+    int stop_at_packet = 0;  // the user stops the worker once this packet is stored (0: never)
+};
+
+// The user's stop right after a packet was stored, before its acknowledgement.
+void stop_at(RecordedRun& run, int packet, std::shared_ptr<std::atomic<bool>> stopped)
+{
+    if (packet <= 0)
+        return;
+    run.on_packet_stored([packet, stopped](int stored, DeviceWorker& worker) {
+        if (stored == packet) {
+            worker.is_canceled = true;
+            *stopped = true;
+        }
+    });
+}
+
+// Delayed replies reach from below the 1-s reply timeout to above it, but
+// not past the timeout plus the attempt pause: a reply later than that comes
+// while the next attempt waits for its own answer, and RTU cannot tell the
+// two apart (no transaction id). Past the timeout, the client must drop it.
+constexpr int SOAK_PAUSE_MS = 400;
+RandomFaults line_faults(std::uint32_t seed, int per_mille, int max_faults)
+{
+    RandomFaults faults;
+    faults.seed = seed;
+    faults.per_mille = per_mille;
+    faults.min_delay_ms = 800;
+    faults.max_delay_ms = 1150;
+    faults.max_faults = max_faults;
+    return faults;
+}
+
+WorkerTiming soak_timing()
+{
+    WorkerTiming timing;
+    timing.attempt_pause = std::chrono::milliseconds(SOAK_PAUSE_MS);
+    timing.quiet_poll_pause = 50ms;
+    return timing;
+}
+
+class LineFaultsTest : public ::testing::Test {
+protected:
+    LineFaultsTest() : simulator(sim_options(workdir))
+    {
+        // The port classification must find the unit's port listed.
+        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+        open_store();
+        simulator.start();
+    }
+    ~LineFaultsTest() override { qunsetenv(EXTRA_PORTS_ENV); }
+
+    static MzoSimulator::Options sim_options(const TempWorkdir& dir)
+    {
+        MzoSimulator::Options options;
+        options.link_path = dir.file(QStringLiteral("ttyMZO"));
+        return options;
+    }
+
+    QList<Event> stored()
+    {
+        Session session = get_session();
+        return get_all_events(session);
+    }
+    void clear_store()
+    {
+        Session session = get_session();
+        clear_events_db(session);
+    }
+
+    // A whole-log reading of a unit whose requests meet the case's faults.
+    void soak_reading(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
+    {
+        SCOPED_TRACE(testing::Message() << "reading, seed " << c.seed);
+        clear_store();
+        const std::vector<UnitEvent> log = generate_log(c.events, c.seed);
+        simulator.add_unit(UNIT, log);
+        simulator.set_random_faults(UNIT, c.faults);
+        simulator.clear_requests();
+
+        RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, c.timing));
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        stop_at(run, c.stop_at_packet, stopped);
+        run.start();
+        ASSERT_TRUE(run.wait_released(time_limit)) << "the reading hangs";
+
+        Ending ending = Ending::whole_log;
+        if (run.status == READING_STATUS_CANCELED) {
+            ending = Ending::stopped;
+            EXPECT_TRUE(*stopped);
+            EXPECT_TRUE(run.errors.isEmpty());
+        } else if (run.status == READING_STATUS_SUCCESS) {
+            EXPECT_TRUE(run.errors.isEmpty());
+            EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
+                      (QStringList{"mzo_reading_result", "exit_thread_after_finish"}));
+        } else {
+            ending = Ending::failure;
+            EXPECT_TRUE(run.status == READING_STATUS_ERROR || run.status == READING_STATUS_NO_LINK)
+                << run.status.toStdString();
+            EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
+            EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
+                      (QStringList{"mzo_reading_result", "reading_error"}));
+            if (run.status == READING_STATUS_NO_LINK) {
+                EXPECT_TRUE(run.rows.isEmpty());
+            }
+        }
+        expect_invariant("reading, seed " + std::to_string(c.seed), log, run, ending, tally);
+        expect_one_attempt_per_fault();
+    }
+
+    // Monitoring of a unit whose log grows while it runs; stopped by the
+    // user once the whole log is in the unit and nothing is unread.
+    void soak_monitoring(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
+    {
+        SCOPED_TRACE(testing::Message() << "monitoring, seed " << c.seed);
+        clear_store();
+        const std::vector<UnitEvent> log = generate_log(c.events, c.seed);
+        const std::size_t at_start = log.size() * 3 / 5;
+        const std::size_t per_append = std::max<std::size_t>(1, log.size() / 25);
+        simulator.add_unit(UNIT, std::vector<UnitEvent>(log.begin(), log.begin() + long(at_start)));
+        simulator.set_random_faults(UNIT, c.faults);
+        simulator.clear_requests();
+
+        RecordedRun run(std::make_unique<MonitoringWorker>(simulator.port_name(), codes, c.timing));
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        stop_at(run, c.stop_at_packet, stopped);
+        run.start();
+        std::size_t appended = at_start;
+        bool stop_sent = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!run.wait_released(100ms)) {
+            ASSERT_LT(clock.elapsed(), time_limit.count()) << "monitoring hangs";
+            if (appended < log.size()) {
+                const std::size_t until = std::min(log.size(), appended + per_append);
+                for (; appended < until; ++appended)
+                    simulator.append_event(UNIT, log[appended]);
+            } else if (!stop_sent && simulator.unread_count(UNIT) == 0) {
+                run.stop();
+                stop_sent = true;
+            }
+        }
+
+        Ending ending = Ending::stopped;
+        if (!run.errors.isEmpty()) {
+            ending = Ending::failure;
+            EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
+            EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
+        } else {
+            EXPECT_TRUE(stop_sent || *stopped) << "monitoring ended by itself without a failure";
+            if (!*stopped) {
+                EXPECT_EQ(stored().size(), int(appended)) << "stopped with nothing unread, yet not all stored";
+            }
+        }
+        expect_invariant("monitoring, seed " + std::to_string(c.seed),
+                         std::vector<UnitEvent>(log.begin(), log.begin() + long(appended)), run, ending, tally);
+    }
+
+    void expect_invariant(const std::string& what, const std::vector<UnitEvent>& log, const RecordedRun& run,
+                          Ending ending, Tally& tally)
+    {
+        const QList<Event> store = stored();
+        const int k = store.size();
+        const int delivered = simulator.delivered_entries(UNIT);
+        const int unacknowledged = simulator.unacknowledged_records(UNIT);
+        const InjectedFaults faults = simulator.injected_faults(UNIT);
+        ++tally.runs;
+        tally.events_checked += k;
+        tally.requests += static_cast<long long>(simulator.requests().size());
+        tally.add(faults);
+        std::printf("  %s: %d stored, %d delivered, %d unacknowledged, %d faults, %s\n", what.c_str(), k, delivered,
+                    unacknowledged, faults.total(),
+                    ending == Ending::failure ? "failure" : ending == Ending::stopped ? "stopped" : "whole log");
+        SCOPED_TRACE(testing::Message() << k << " stored, " << delivered << " delivered, " << unacknowledged
+                                        << " unacknowledged, " << faults.total() << " faults injected");
+
+        // 1. Table and store agree.
+        ASSERT_EQ(run.rows.size(), k) << "rows emitted and events stored differ";
+        for (int i = 0; i < k; ++i) {
+            ASSERT_EQ(run.rows[i].id, store[i].id) << "row " << i;
+            ASSERT_EQ(run.rows[i].number, store[i].number) << "row " << i;
+        }
+        const int last_row = int(run.signals_in_order.lastIndexOf(QStringLiteral("new_table_row")));
+        int first_end = run.signals_in_order.size();
+        for (const char* end_signal : {"mzo_reading_result", "reading_error"}) {
+            const int at = int(run.signals_in_order.indexOf(QLatin1String(end_signal)));
+            if (at >= 0)
+                first_end = std::min(first_end, at);
+        }
+        EXPECT_LT(last_row, first_end) << "a row came after the end was announced";
+
+        // 2. The entries 1..k, in order, each once, as the unit logged them.
+        ASSERT_LE(std::size_t(k), log.size());
+        for (int i = 0; i < k; ++i) {
+            const Event& e = store[i];
+            const UnitEvent& u = log[std::size_t(i)];
+            ASSERT_EQ(e.number, i + 1) << "doubled, lost or misplaced event at " << i;
+            const QDateTime logged(QDate(u.date.year, u.date.month, u.date.day),
+                                   QTime(u.date.hour, u.date.minute, u.date.second), Qt::UTC);
+            ASSERT_TRUE(e.date_time == logged && e.mzo == u.mzo && e.pvn == u.pvn && e.au == u.au &&
+                        e.channel == u.channel && e.event_code == u.event_code &&
+                        e.addit_param == qint64(u.addit_param))
+                << "event " << e.number << " is not the unit's entry";
+        }
+
+        // 3. Against what the unit counts as delivered. A stored packet
+        // beyond it must be the unit's last, and only after its
+        // acknowledgement used up all its attempts.
+        EXPECT_LE(delivered, k) << "a delivered event is lost";
+        if (k != delivered) {
+            EXPECT_EQ(k - delivered, unacknowledged) << "more stored than delivered plus the last packet";
+            EXPECT_GT(unacknowledged, 0);
+            EXPECT_EQ(count_requests_after_last_packet(), CONNECTION_ATTEMPTS_COUNT)
+                << "the acknowledgement of the last packet stopped short of its attempts";
+        }
+        switch (ending) {
+        case Ending::whole_log:
+            ++tally.completed;
+            EXPECT_EQ(k, delivered);
+            EXPECT_EQ(std::size_t(k), log.size());
+            break;
+        case Ending::stopped:
+            ++tally.completed;
+            break;
+        case Ending::failure:
+            ++tally.failed;
+            if (k != delivered)
+                ++tally.failed_with_unacknowledged_packet;
+            break;
+        }
+    }
+
+    // Every fault costs a reading exactly one attempt, and nothing else does:
+    // a request is made again at once (the same register) exactly when its
+    // reply was lost, refused, unusable or too late. A clean request made
+    // again would mean that a stale or broken reply spoilt a later exchange.
+    void expect_one_attempt_per_fault() const
+    {
+        const auto requests = simulator.requests();
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+            const RequestRecord& r = requests[i];
+            if (r.start_register == INITIALIZE_REGISTER)
+                continue;  // its reply is not relied on: never made again
+            bool fails = r.random_fault.has_value();
+            if (r.random_fault == FaultKind::delayed) {
+                // Too close to the reply timeout to tell on a loaded machine.
+                if (r.random_delay_ms >= 900 && r.random_delay_ms <= 1100)
+                    continue;
+                fails = r.random_delay_ms > 1100;
+            }
+            const bool made_again = requests[i + 1].start_register == r.start_register;
+            EXPECT_EQ(made_again, fails) << "request " << i << " to " << r.start_register << (fails ? ", faulty" : "");
+        }
+    }
+
+    int count_requests_after_last_packet() const
+    {
+        int counts = 0;
+        for (const RequestRecord& request : simulator.requests()) {
+            if (request.start_register == DATA_PACKET_REGISTER)
+                counts = 0;
+            else if (request.start_register == UNREAD_COUNT_REGISTER)
+                ++counts;
+        }
+        return counts;
+    }
+
+    TempWorkdir workdir;
+    const std::shared_ptr<const CodesDictionary> codes =
+        std::make_shared<const CodesDictionary>(get_codes_dictionary());
+    MzoSimulator simulator;
+};
+
+}  // namespace
+
+// A reply that comes after the 1-s reply timeout, during the 1-s pause before
+// the next attempt, is dropped: the next attempt gets its own answer and the
+// conversation is the usual one with one more count request.
+TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
+{
+    clear_store();
+    simulator.add_unit(UNIT, generate_log(10, 3));
+    simulator.update_faults(UNIT, [](UnitFaults& f) {
+        f.delay_next = 1;
+        f.delay_next_ms = 1300;
+        f.delay_register = UNREAD_COUNT_REGISTER;
+    });
+    simulator.clear_requests();
+    RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes));  // the real pauses
+    run.start();
+    ASSERT_TRUE(run.wait_released(30s));
+
+    EXPECT_EQ(run.status, READING_STATUS_SUCCESS);
+    EXPECT_TRUE(run.errors.isEmpty());
+    std::vector<int> registers;
+    for (const RequestRecord& request : simulator.requests())
+        registers.push_back(request.start_register);
+    EXPECT_EQ(registers, (std::vector<int>{UNIT_TYPE_REGISTER, INITIALIZE_REGISTER, UNREAD_COUNT_REGISTER,
+                                           UNREAD_COUNT_REGISTER, DATA_PACKET_REGISTER, UNREAD_COUNT_REGISTER,
+                                           DATA_PACKET_REGISTER, UNREAD_COUNT_REGISTER}));
+    const auto counts = simulator.requests_to(UNREAD_COUNT_REGISTER);
+    ASSERT_GE(counts.size(), 2u);
+    EXPECT_GE(counts[1].time - counts[0].time, 1900ms) << "the reply timeout and the 1-s pause";
+    Tally tally;
+    expect_invariant("reading", generate_log(10, 3), run, Ending::whole_log, tally);
+}
+
+// A stop while a packet is under way lets that packet finish: its
+// acknowledging count request keeps all its attempts and pauses, so that the
+// unit counts the stored packet as delivered (monitoring switched on again
+// would otherwise read it once more and store it twice). Only when every
+// attempt fails is it left unacknowledged. No request follows.
+TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
+{
+    const struct {
+        const char* name;
+        bool reading;
+        int failed_counts;
+        int delivered;
+    } cases[] = {
+        {"reading, acknowledged at the second attempt", true, 1, 8},
+        {"monitoring, acknowledged at the third attempt", false, 2, 8},
+        {"reading, never acknowledged", true, 3, 0},
+        {"monitoring, never acknowledged", false, 3, 0},
+    };
+    const WorkerTiming timing{300ms, 50ms};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_store();
+        simulator.add_unit(UNIT, generate_log(20, 4));
+        simulator.clear_requests();
+        std::unique_ptr<DeviceWorker> worker;
+        if (c.reading)
+            worker = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, timing);
+        else
+            worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+        RecordedRun run(std::move(worker));
+        run.on_packet_stored([this, &c](int packet, DeviceWorker& w) {
+            if (packet != 1)
+                return;
+            simulator.update_faults(UNIT, [&c](UnitFaults& f) {
+                f.fail_next = c.failed_counts;
+                f.fail_exception = 4;
+                f.fail_register = UNREAD_COUNT_REGISTER;
+            });
+            w.is_canceled = true;
+        });
+        run.start();
+        ASSERT_TRUE(run.wait_released(30s));
+
+        if (c.reading) {
+            EXPECT_EQ(run.status, READING_STATUS_CANCELED);
+        }
+        EXPECT_TRUE(run.errors.isEmpty());
+        EXPECT_EQ(stored().size(), 8);
+        EXPECT_EQ(simulator.delivered_entries(UNIT), c.delivered);
+        EXPECT_EQ(count_requests_after_last_packet(), std::min(c.failed_counts + 1, CONNECTION_ATTEMPTS_COUNT));
+        const auto requests = simulator.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().start_register, UNREAD_COUNT_REGISTER) << "a request after the acknowledgement";
+        const auto counts = simulator.requests_to(UNREAD_COUNT_REGISTER);
+        for (std::size_t i = counts.size() - std::size_t(count_requests_after_last_packet()) + 1; i < counts.size();
+             ++i)
+            EXPECT_GE(counts[i].time - counts[i - 1].time, 250ms) << "the pause between attempts";
+        Tally tally;
+        expect_invariant(c.name, generate_log(20, 4), run, Ending::stopped, tally);
+    }
+}
+
+// The short form: one reading and one monitoring run of 1,000 events with
+// faults on 5 % of the requests (no more than six each, to keep it short),
+// then fault storms of fast faults on many requests, which end most readings
+// with a failure, also right after a packet was stored, some of them stopped
+// by the user right after a packet was stored.
+TEST_F(LineFaultsTest, SoakShortForm)
+{
+    Tally tally;
+    constexpr int MAX_FAULTS = 6;
+    // The faults that a seed draws come in a fixed order, whichever requests
+    // they meet: the first six of these seeds hold every kind, a reply past
+    // the timeout among them.
+    soak_reading({103, 1000, line_faults(103, 50, MAX_FAULTS), soak_timing()}, tally, 120s);
+    soak_monitoring({432, 1000, line_faults(432, 50, MAX_FAULTS), soak_timing()}, tally, 120s);
+
+    Tally storms;
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        RandomFaults storm = line_faults(seed, 400, -1);
+        // Exceptions weigh most: three in a row after a stored packet leave
+        // it unacknowledged.
+        storm.kinds = {FaultKind::exception, FaultKind::exception, FaultKind::exception, FaultKind::bad_crc,
+                       FaultKind::short_reply};
+        WorkerTiming fast = soak_timing();
+        fast.attempt_pause = 5ms;
+        soak_reading({seed, 200, storm, fast}, storms, 60s);
+        // The user's stop right after a stored packet, while its
+        // acknowledgement meets the storm.
+        soak_reading({seed + 10, 200, storm, fast, int(seed)}, storms, 60s);
+        if (seed <= 2) {
+            soak_monitoring({seed, 200, storm, fast}, storms, 60s);
+            soak_monitoring({seed + 10, 200, storm, fast, int(seed)}, storms, 60s);
+        }
+    }
+    tally.print("soak, 5 % of requests");
+    EXPECT_GT(tally.faults.late, 0);
+    storms.print("soak, fault storms");
+    // The storms reach both failure endings, not only the plain one.
+    EXPECT_GT(storms.failed - storms.failed_with_unacknowledged_packet, 0);
+    EXPECT_GT(storms.failed_with_unacknowledged_packet, 0);
+}
+
+// The long form, on demand (see the top of this file).
+TEST_F(LineFaultsTest, SoakLongForm)
+{
+    const int seeds = qEnvironmentVariableIntValue("MZO_SOAK_SEEDS");
+    if (seeds <= 0)
+        GTEST_SKIP() << "set MZO_SOAK_SEEDS to run the long soak";
+    const int events = qEnvironmentVariableIsSet("MZO_SOAK_EVENTS") ? qEnvironmentVariableIntValue("MZO_SOAK_EVENTS")
+                                                                   : 10000;
+    const int first_seed =
+        qEnvironmentVariableIsSet("MZO_SOAK_FIRST_SEED") ? qEnvironmentVariableIntValue("MZO_SOAK_FIRST_SEED") : 1000;
+    Tally readings;
+    Tally monitoring;
+    for (int i = 0; i < seeds; ++i) {
+        const auto seed = static_cast<std::uint32_t>(first_seed + i);
+        soak_reading({seed, events, line_faults(seed, 50, -1), soak_timing()}, readings, 60min);
+        readings.print("long soak, readings so far");
+        soak_monitoring({seed, events, line_faults(seed + 500, 50, -1), soak_timing()}, monitoring, 60min);
+        monitoring.print("long soak, monitoring so far");
+    }
+    readings.print("long soak, readings");
+    monitoring.print("long soak, monitoring");
+}
+
+#endif  // Q_OS_UNIX
