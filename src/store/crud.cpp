@@ -1,5 +1,6 @@
 #include "store/crud.h"
 
+#include "store/event_rows.h"
 #include "store/statement.h"
 
 #include <QLocale>
@@ -79,15 +80,6 @@ QDateTime datetime_from_db_text(const QString& text)
 
 namespace {
 
-const char* const INSERT_EVENT_SQL =
-    "INSERT INTO event (number, date_time, mzo, pvn, au, channel, event_code, addit_param, description) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// Every listing reads these columns, in this order, in storage order.
-#define SELECT_EVENTS_SQL                                                                   \
-    "SELECT id, number, date_time, mzo, pvn, au, channel, event_code, addit_param, description " \
-    "FROM event "
-
 // Stores finished events in one transaction, filling in their ids. The date
 // texts are made before the transaction starts, so bad input writes nothing.
 QList<Event> store_events(Session& session, QList<Event> events)
@@ -103,15 +95,7 @@ QList<Event> store_events(Session& session, QList<Event> events)
     Statement insert(session, INSERT_EVENT_SQL);
     for (int i = 0; i < events.size(); ++i) {
         Event& event = events[i];
-        insert.bind(1, event.number);
-        insert.bind(2, date_texts[i]);
-        insert.bind(3, event.mzo);
-        insert.bind(4, event.pvn);
-        insert.bind(5, event.au);
-        insert.bind(6, event.channel);
-        insert.bind(7, event.event_code);
-        insert.bind(8, event.addit_param);
-        insert.bind(9, event.description);
+        bind_event(insert, event, date_texts[i]);
         insert.step();
         insert.reset();
         event.id = last_insert_rowid(session);
@@ -119,6 +103,16 @@ QList<Event> store_events(Session& session, QList<Event> events)
     transaction.commit();
     return events;
 }
+
+QList<Event> read_events(Statement& query)
+{
+    QList<Event> events;
+    while (query.step())
+        events.append(read_event_row(query));
+    return events;
+}
+
+}  // namespace
 
 Event read_event_row(const Statement& row)
 {
@@ -142,15 +136,18 @@ Event read_event_row(const Statement& row)
     return event;
 }
 
-QList<Event> read_events(Statement& query)
+void bind_event(Statement& insert, const Event& event, const QString& date_text)
 {
-    QList<Event> events;
-    while (query.step())
-        events.append(read_event_row(query));
-    return events;
+    insert.bind(1, event.number);
+    insert.bind(2, date_text);
+    insert.bind(3, event.mzo);
+    insert.bind(4, event.pvn);
+    insert.bind(5, event.au);
+    insert.bind(6, event.channel);
+    insert.bind(7, event.event_code);
+    insert.bind(8, event.addit_param);
+    insert.bind(9, event.description);
 }
-
-}  // namespace
 
 QList<Event> save_events_to_db(Session& session, const CodesDictionary& codes,
                                const QList<DecodedEvent>& events_param)

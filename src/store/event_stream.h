@@ -26,11 +26,8 @@ void for_each_event(Session& session, const std::function<bool(const Event&)>& v
 // only commit() makes the change visible. Destroyed uncommitted, it rolls
 // back and the earlier events stay as they were. After a commit the ids start
 // at 1 in the order of add().
-//
-// Until the commit the transaction's pages stay in memory rather than being
-// spilled into the database file: a spill takes the exclusive lock, which
-// would block every reader (the window's count) up to the commit. The memory
-// taken grows with the data added, about its size in the database.
+// Readers (the window's count) go on meanwhile: the store keeps a
+// write-ahead log, so a writer never blocks them.
 class EventsReplacement {
 public:
     explicit EventsReplacement(Session& session);
