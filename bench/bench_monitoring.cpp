@@ -11,6 +11,7 @@
 //    within one poll period plus one packet's wire time.
 //
 // Usage: bench_monitoring [seconds] [events]   (offscreen unless QT_QPA_PLATFORM is set)
+#include "bench_workdir.h"
 #include "simulator.h"
 #include "store/crud.h"
 #include "ui/application.h"
@@ -48,17 +49,6 @@ namespace {
 // that acknowledges it (8 bytes) and its reply (7 bytes).
 constexpr double BYTE_MS = 11.0 * 1000.0 / 19200.0;
 constexpr double PACKET_WIRE_MS = (8 + 5 + 2 * 17 + 8 + 7) * BYTE_MS;
-
-void prepare_working_directory(const QTemporaryDir& dir)
-{
-    QDir::setCurrent(dir.path());
-    for (const char* folder : {"messages", "logo"}) {
-        const QDir source(QStringLiteral(MZO_SOURCE_DIR "/") + QLatin1String(folder));
-        QDir().mkpath(QLatin1String(folder));
-        for (const QString& name : source.entryList(QDir::Files))
-            QFile::copy(source.filePath(name), QLatin1String(folder) + QLatin1Char('/') + name);
-    }
-}
 
 double process_cpu_ms()
 {

@@ -25,6 +25,7 @@
 
 #ifdef Q_OS_UNIX
 
+#include "bench_workdir.h"
 #include "core/events_codes.h"
 #include "logs_configs.h"
 #include "simulator.h"
@@ -98,17 +99,6 @@ double thread_cpu_seconds()
 int thread_count()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
-void prepare_working_directory(const QTemporaryDir& dir)
-{
-    QDir::setCurrent(dir.path());
-    for (const char* folder : {"messages", "logo"}) {
-        const QDir source(QStringLiteral(MZO_SOURCE_DIR "/") + QLatin1String(folder));
-        QDir().mkpath(QLatin1String(folder));
-        for (const QString& name : source.entryList(QDir::Files))
-            QFile::copy(source.filePath(name), QLatin1String(folder) + QLatin1Char('/') + name);
-    }
 }
 
 // Answers the run's dialogs at once and notes when the unit's progress and

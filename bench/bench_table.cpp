@@ -17,6 +17,7 @@
 //   QTableWidget fill 100000 rows: <ms> ms, <bytes> bytes/row
 //
 // Usage: bench_table [events]   (run offscreen unless QT_QPA_PLATFORM is set)
+#include "bench_workdir.h"
 #include "store/crud.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
@@ -61,18 +62,6 @@ qint64 resident_bytes()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 #endif
-}
-
-// The working directory a start needs: message files and pictures.
-void prepare_working_directory(const QTemporaryDir& dir)
-{
-    QDir::setCurrent(dir.path());
-    for (const char* folder : {"messages", "logo"}) {
-        const QDir source(QStringLiteral(MZO_SOURCE_DIR "/") + QLatin1String(folder));
-        QDir().mkpath(QLatin1String(folder));
-        for (const QString& name : source.entryList(QDir::Files))
-            QFile::copy(source.filePath(name), QLatin1String(folder) + QLatin1Char('/') + name);
-    }
 }
 
 // Event `index` of N: the units' logs one after another, each numbered from
