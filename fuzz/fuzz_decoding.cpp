@@ -3,6 +3,10 @@
 // register value, high byte first (an odd last byte is dropped), so every
 // register count and every value can come through. The only failure allowed
 // is RecordDecodingError; anything else that escapes is a finding.
+// Seeds: the worked one-record packet, and packets made by the simulated
+// unit's encoder (tools/mzo-sim/record_encoding.h): one, three and eight
+// records, sequence 65535 with extreme field values, second 60 in the second
+// record, and replies cut short within and after a record's decoded bytes.
 #include "device/decoding.h"
 #include "fuzz_check.h"
 
