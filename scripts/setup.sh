@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything the build, the program and the tests need (Debian 12, as root).
+# Installs everything the build, the program and the tests need (Debian 12, as root),
+# and clang-14 with its sanitizer and fuzzer run-times and llvm-symbolizer for
+# the sanitizer and fuzz builds.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
@@ -10,4 +12,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qtbase5-dev libqt5serialport5-dev \
   libmodbus-dev libspdlog-dev libfmt-dev libsqlite3-dev sqlite3 \
   libgtest-dev libbenchmark-dev \
+  clang-14 libclang-rt-14-dev llvm-14 \
   xvfb xauth fonts-dejavu-core >/dev/null

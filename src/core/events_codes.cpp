@@ -159,11 +159,7 @@ void read_message_file(const QString& txt_file, CodesDictionary& dictionary)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw IncorrectMessageFileException(QStringLiteral("Отсутствует файл %1").arg(txt_file));
-    const QStringList lines = split_lines(decode_utf8(bytes, txt_file));
-    if (lines.isEmpty())
-        throw IncorrectMessageFileException(QStringLiteral("файл %1 пуст").arg(txt_file));
-    for (const QString& line : lines)
-        read_entry(line, txt_file, dictionary);
+    add_message_file_entries(bytes, txt_file, dictionary);
 }
 
 std::shared_ptr<const CodesDictionary> load_or_report()
@@ -184,6 +180,16 @@ CodesDictionary get_codes_dictionary()
     for (const QString& txt_file : {PVN_MESSAGES_FILE, MZO_MESSAGES_FILE})
         read_message_file(txt_file, dictionary);
     return dictionary;
+}
+
+void add_message_file_entries(const QByteArray& contents, const QString& txt_file,
+                              CodesDictionary& dictionary)
+{
+    const QStringList lines = split_lines(decode_utf8(contents, txt_file));
+    if (lines.isEmpty())
+        throw IncorrectMessageFileException(QStringLiteral("файл %1 пуст").arg(txt_file));
+    for (const QString& line : lines)
+        read_entry(line, txt_file, dictionary);
 }
 
 StartupDictionaries load_startup_dictionaries()

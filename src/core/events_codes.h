@@ -1,5 +1,6 @@
 #pragma once
 // The message files and the event-code dictionary built from them.
+#include <QByteArray>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -25,6 +26,13 @@ public:
 // Throws IncorrectMessageFileException (with one of the five messages) or
 // MessageFileFormatError; never returns part of a dictionary.
 CodesDictionary get_codes_dictionary();
+
+// Adds the entries of one message file, given as its bytes, to `dictionary`;
+// `txt_file` is the name that the messages quote. Fails as
+// get_codes_dictionary does for that file (an empty file included), and may
+// have added some of the file's entries when it fails.
+void add_message_file_entries(const QByteArray& contents, const QString& txt_file,
+                              CodesDictionary& dictionary);
 
 // The two loads made before logging exists: one for the store's descriptions,
 // one for the table's row colours. A failed load is empty and has printed

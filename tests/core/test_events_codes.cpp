@@ -119,6 +119,24 @@ TEST(MessageFiles, EntriesAreCutAtSingleSpacesAndLaterEntriesWin)
     EXPECT_EQ(get_codes_dictionary(), expected);
 }
 
+TEST(MessageFiles, ContentsGivenAsBytesAddToTheDictionaryAndQuoteTheGivenName)
+{
+    CodesDictionary dictionary{{148, {"Старое", "red"}}, {5, {"Остаётся", "white"}}};
+    add_message_file_entries("148 whitesmoke Новое\r\n-2 Gold\n", MZO_MESSAGES_FILE, dictionary);
+    const CodesDictionary expected{
+        {148, {"Новое", "whitesmoke"}}, {5, {"Остаётся", "white"}}, {-2, {"", "Gold"}}};
+    EXPECT_EQ(dictionary, expected);
+
+    const QString name = QStringLiteral("другое/имя.txt");
+    try {
+        add_message_file_entries("", name, dictionary);
+        ADD_FAILURE() << "no failure";
+    } catch (const IncorrectMessageFileException& e) {
+        EXPECT_EQ(e.message, "файл другое/имя.txt пуст");
+    }
+    EXPECT_THROW(add_message_file_entries("1 red \xD0", name, dictionary), MessageFileFormatError);
+}
+
 TEST(MessageFiles, ShippedFilesCoverTheDocumentedCodeRanges)
 {
     TempWorkdir dir(true);
