@@ -60,20 +60,6 @@ bool same_reading(const Reading& a, const Reading& b)
     return true;
 }
 
-Event as_stored(const DecodedEvent& decoded)
-{
-    Event event;
-    event.number = decoded.number;
-    event.date_time = decoded.date_time;
-    event.mzo = decoded.mzo;
-    event.pvn = decoded.pvn;
-    event.au = decoded.au;
-    event.channel = decoded.channel;
-    event.event_code = decoded.event_code;
-    event.addit_param = decoded.addit_param;
-    return event;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -87,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const DecodedEvent& event : whole.events) {
         fuzz_require(event.date_time.isValid(), "an event read has a real date and time");
         try {
-            const DecodedEvent again = parse_export_line(format_export_line(as_stored(event)));
+            const DecodedEvent again = parse_export_line(format_export_line(make_event(event, QString())));
             fuzz_require(same_event(event, again), "an event written back reads the same");
         } catch (const ExportLineError&) {
             fuzz_require(false, "an event written back can be read");

@@ -37,5 +37,8 @@ struct Event {
 };
 Q_DECLARE_METATYPE(Event)
 
+// The stored form of a decoded event, before the store gives it an id.
+Event make_event(const DecodedEvent& decoded, const QString& description);
+
 // A naive date-time from its parts; invalid when the parts name no real moment.
 QDateTime make_naive_datetime(const QDate& date, const QTime& time);

@@ -158,17 +158,7 @@ QList<Event> save_events_to_db(Session& session, const CodesDictionary& codes,
         const auto entry = codes.constFind(decoded.event_code);
         if (entry == codes.constEnd())
             throw MissingEventCodeError(decoded.event_code);
-        Event event;
-        event.number = decoded.number;
-        event.date_time = decoded.date_time;
-        event.mzo = decoded.mzo;
-        event.pvn = decoded.pvn;
-        event.au = decoded.au;
-        event.channel = decoded.channel;
-        event.event_code = decoded.event_code;
-        event.addit_param = decoded.addit_param;
-        event.description = entry->first;
-        events.append(event);
+        events.append(make_event(decoded, entry->first));
     }
     return store_events(session, events);
 }

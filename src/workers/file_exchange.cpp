@@ -50,17 +50,7 @@ bool read_data_from_file(const QString& filename, Session& session,
                                     .arg(export_field_title(8))
                                     .arg(decoded->event_code)
                                     .arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE));
-        Event event;
-        event.number = decoded->number;
-        event.date_time = decoded->date_time;
-        event.mzo = decoded->mzo;
-        event.pvn = decoded->pvn;
-        event.au = decoded->au;
-        event.channel = decoded->channel;
-        event.event_code = decoded->event_code;
-        event.addit_param = decoded->addit_param;
-        event.description = entry->first;
-        replacement.add(event);
+        replacement.add(make_event(*decoded, entry->first));
     }
     if (should_stop && should_stop())
         return false;
