@@ -251,6 +251,10 @@ private:
     // flag first, then wait, so that the workers end side by side.
     void stop_worker_threads();
     void wait_for_worker_threads();
+    // Set once the window has been closed: an end that a worker announced
+    // just before the close then shows no box, which would keep the program
+    // from ending.
+    bool is_window_closed = false;
 
     // Export and import
     FileChooser file_chooser = qt_file_dialogs();

@@ -13,6 +13,7 @@
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    is_window_closed = true;
     if (is_monitoring_running)
         stop_monitoring();
     stop_worker_threads();

@@ -99,6 +99,8 @@ void MainWindow::stop_downloading_from_file_after_finish(const QString& filename
 {
     download_from_file_thread->quit();
     downloading_from_file_dialog->close();
+    if (is_window_closed)
+        return;
     QMessageBox::information(this, QStringLiteral("Успешно"),
                              QStringLiteral("Данные из файла %1 успешно загружены").arg(filename));
     set_loaded_events_count();
@@ -111,6 +113,8 @@ void MainWindow::downloading_from_file_error(bool)
 {
     download_from_file_thread->quit();
     downloading_from_file_dialog->close();
+    if (is_window_closed)
+        return;
     QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения данных из файла"));
     // The failed import left the store as it was: show it again, sorted.
     cancel_filtering();

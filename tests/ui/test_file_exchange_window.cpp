@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextCodec>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -535,6 +536,102 @@ TEST_F(FilesWindowTest, DestroyingTheWindowDuringAnImportStopsIt)
             EXPECT_EQ(numbers.size(), count) << "stopped after its commit";
         else
             EXPECT_EQ(numbers, (QList<qint64>{901, 902, 903})) << "stopped before its commit";
+        QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
+        config_logs(workdir.file(QStringLiteral("logs")));
+    }
+}
+
+// The import ends, its end already on its way to the window, just as the
+// window is closed: the window shows no box for it (a box opened after the
+// close would keep the program from ending).
+TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
+{
+    const int count = 10;
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString logged_after_the_end;  // the worker's record just after its final signal
+    } cases[] = {
+        {"a good file", numbered_lines_file(count), QStringLiteral("успешно загружены")},
+        {"a bad file", export_file({line(1), "2\tнет"}), QStringLiteral("Ошибка чтения данных из файла")},
+    };
+    // Handles a posted event of its own by running `run`.
+    struct Poster : QObject {
+        std::function<void()> run;
+        bool event(QEvent* event) override
+        {
+            if (event->type() != QEvent::User)
+                return QObject::event(event);
+            run();
+            return true;
+        }
+    };
+    // Every message box is noted and closed.
+    struct BoxWatch : QObject {
+        QStringList shown;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto box = qobject_cast<QMessageBox*>(watched)) {
+                    shown << box->windowTitle();
+                    QTimer::singleShot(0, box, &QWidget::close);
+                }
+            return false;
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files_window();
+        workdir.write_file(QStringLiteral("импорт.txt"), c.file);
+        answer = workdir.file(QStringLiteral("импорт.txt"));
+        BoxWatch boxes;
+        qApp->installEventFilter(&boxes);
+
+        // Nothing is handled until the worker has announced its end; then the
+        // close goes ahead of the end in the window's queue.
+        Poster closer;
+        closer.run = [this] { window->close(); };
+        const auto close_before_the_end_arrives = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            while (!log_text().contains(c.logged_after_the_end) && clock.elapsed() < 10000)
+                QThread::msleep(2);
+            QCoreApplication::postEvent(&closer, new QEvent(QEvent::User), Qt::HighEventPriority);
+        };
+        // A good file's end follows its rows, which the window must take;
+        // a bad file's may come before the waiting dialog is up.
+        Poster waiter;
+        waiter.run = close_before_the_end_arrives;
+        QMetaObject::Connection last_row = QObject::connect(ui().table->model(), &QAbstractItemModel::rowsInserted, [&] {
+            if (ui().table->model()->rowCount() == count)
+                QCoreApplication::postEvent(&waiter, new QEvent(QEvent::User));
+        });
+        struct ShowHook : QObject {
+            std::function<void()> on_show;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show && qobject_cast<DownloadingMessageDialog*>(watched))
+                    on_show();
+                return false;
+            }
+        } show_hook;
+        if (c.logged_after_the_end.startsWith(QStringLiteral("Ошибка"))) {
+            show_hook.on_show = close_before_the_end_arrives;
+            qApp->installEventFilter(&show_hook);
+        }
+        window->download_from_file();
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        qApp->removeEventFilter(&show_hook);
+        qApp->removeEventFilter(&boxes);
+        QObject::disconnect(last_row);
+
+        ASSERT_TRUE(log_text().contains(c.logged_after_the_end)) << log_text().toStdString();
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        window.reset();
         QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
         config_logs(workdir.file(QStringLiteral("logs")));
     }
