@@ -173,6 +173,7 @@ void MainWindow::get_mzo_reading_status(int adress, const QString& status)
 void MainWindow::add_rows_in_results_reading_table()
 {
     fill_mzo_reading_results_table(reading_statistic_modal_dialog->table, mzo_log_reading_results);
+    reading_statistic_modal_dialog->fit_to_content();
 }
 
 // Receivers of the one-second timer, after the running-time clock.

@@ -1,5 +1,6 @@
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 
+#include "ui/content_widths.h"
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
 
@@ -10,13 +11,21 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+const int STATED_WIDTH = 370;
+
+}  // namespace
+
 SuccessReadingMultipleDialog::SuccessReadingMultipleDialog()
 {
     setModal(true);
     setWindowTitle(QStringLiteral("Результаты чтения МЗО-И"));
     set_window_logo(*this);
     setWindowFlags(Qt::WindowTitleHint);
-    setFixedWidth(370);
+    setFixedWidth(STATED_WIDTH);
 
     table = new QTableWidget;
     table->setObjectName(QStringLiteral("table"));
@@ -48,4 +57,21 @@ SuccessReadingMultipleDialog::SuccessReadingMultipleDialog()
     layout->addWidget(label_final_loading_time);
     layout->addSpacing(10);
     layout->addLayout(ok_row);
+}
+
+void SuccessReadingMultipleDialog::fit_to_content()
+{
+    const int last = table->columnCount() - 1;
+    int needed = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() +
+                 layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    for (int column = 0; column < last; ++column) {
+        const int stated = table->columnWidth(column);
+        table->resizeColumnToContents(column);
+        table->setColumnWidth(column, width_for_content(stated, table->columnWidth(column)));
+        needed += table->columnWidth(column);
+    }
+    // The last column stretches over what is left.
+    const QAbstractItemView* view = table;
+    needed += std::max(table->horizontalHeader()->sectionSizeHint(last), view->sizeHintForColumn(last));
+    setFixedWidth(width_for_content(STATED_WIDTH, needed));
 }

@@ -11,6 +11,10 @@ class SuccessReadingMultipleDialog : public QDialog {
     Q_OBJECT
 public:
     SuccessReadingMultipleDialog();
+    // Once the table is filled: the stated widths fit Windows' fonts; with
+    // other platforms' fonts the columns and the dialog grow until headers
+    // and cells show whole.
+    void fit_to_content();
 
     QTableWidget* table = nullptr;
     QLabel* label_count_of_logs_statistic = nullptr;

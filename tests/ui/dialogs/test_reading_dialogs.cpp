@@ -4,6 +4,7 @@
 #include "fakes.h"
 
 #include "support/modal_helpers.h"
+#include "ui/content_widths.h"
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/reading_results.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -126,6 +128,18 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
             EXPECT_EQ(item->text(), rows[row][column]) << row << ", " << column;
         }
     }
+    // Headers and cells show whole: elsewhere than Windows the stated widths
+    // grow to their content, the dialog's with them.
+    dialog.fit_to_content();
+    const QAbstractItemView* view = table;
+    for (int column = 0; column < 3; ++column) {
+        const int content = std::max(table->horizontalHeader()->sectionSizeHint(column), view->sizeHintForColumn(column));
+        EXPECT_EQ(table->columnWidth(column), width_for_content(QList<int>{40, 100, 65}[column], content)) << column;
+    }
+    dialog.show();
+    EXPECT_GE(table->columnWidth(3), view->sizeHintForColumn(3));
+    EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+    dialog.close();
 
     // A further fill appends below.
     fill_mzo_reading_results_table(table, {results[0]});
