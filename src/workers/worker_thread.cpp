@@ -1,5 +1,46 @@
 #include "workers/worker_thread.h"
 
+// QThread::wait orders everything the worker's thread did before the waiter
+// goes on, but ThreadSanitizer cannot see that order in a Qt not built for
+// it (Qt's locks wait on futexes directly). The end of the run and the wait
+// for it are stated to it explicitly; elsewhere these do nothing.
+#if defined(__SANITIZE_THREAD__)
+#define MZO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MZO_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef MZO_THREAD_SANITIZER
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
+namespace {
+
+// In the worker's thread, as its last step.
+void announce_run_ended(Worker* worker)
+{
+#ifdef MZO_THREAD_SANITIZER
+    __tsan_release(worker);
+#else
+    Q_UNUSED(worker);
+#endif
+}
+
+// In the owner's thread, once QThread::wait has returned.
+void see_run_ended(Worker* worker)
+{
+#ifdef MZO_THREAD_SANITIZER
+    __tsan_acquire(worker);
+#else
+    Q_UNUSED(worker);
+#endif
+}
+
+}  // namespace
+
 WorkerThread::WorkerThread(std::unique_ptr<Worker> worker, QObject* parent)
     : QObject(parent), worker_(std::move(worker)), thread_(std::make_unique<QThread>())
 {
@@ -12,6 +53,7 @@ WorkerThread::~WorkerThread()
     stop();
     quit();
     thread_->wait();
+    see_run_ended(worker_.get());
     // Nothing is announced from a destructor; the members release the rest.
 }
 
@@ -30,6 +72,7 @@ void WorkerThread::start()
         worker->run();
         worker->moveToThread(home);
         thread->quit();
+        announce_run_ended(worker);
     });
     connect(thread, &QThread::finished, this, &WorkerThread::release, Qt::QueuedConnection);
     thread->start();
@@ -58,6 +101,7 @@ void WorkerThread::release()
         return;
     // `finished` has been emitted; wait for the thread's very end.
     thread_->wait();
+    see_run_ended(worker_.get());
     worker_.reset();
     thread_.reset();
     released_ = true;

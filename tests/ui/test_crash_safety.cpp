@@ -326,6 +326,37 @@ TEST_F(CrashSafetyTest, ClosingDuringAnImportEndsTheProcessCleanly)
     }
 }
 
+// A whole import of 100,000 lines, its success box answered, then the close:
+// the process ends as after any close. (In the sanitizer pass the end brings
+// LeakSanitizer's verdict on everything the import and its rows allocated.)
+TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
+{
+    const int count = 100000;
+    const QString file = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file(count));
+    QProcess program;
+    start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
+                            {QStringLiteral("MZO_DRIVER_FILE"), file},
+                            {QStringLiteral("MZO_DRIVER_ROWS"), QString::number(count)},
+                            {QStringLiteral("MZO_DRIVER_CLOSE_DELAY_MS"), QStringLiteral("1000")}});
+    const bool ended = program.waitForFinished(120000);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "the process ends: " << out.toStdString();
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("box Успешно: Данные из файла %1 успешно загружены").arg(file)))
+        << out.toStdString();
+    EXPECT_GE(stamp(out, QStringLiteral("exiting")), 0) << out.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
+    EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
+    Session store = get_session();
+    EXPECT_EQ(count_events(store), count);
+}
+
 }  // namespace
 
 #endif  // Q_OS_UNIX
