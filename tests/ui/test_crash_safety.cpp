@@ -156,6 +156,24 @@ protected:
         ASSERT_TRUE(program.waitForStarted(10000));
     }
 
+    // What a program that should end by itself printed; killed if it has
+    // not ended within `timeout_ms`.
+    struct Output {
+        bool ended = false;
+        QString out;
+        QString err;
+    };
+    static Output wait_for_end(QProcess& program, int timeout_ms)
+    {
+        Output output;
+        output.ended = program.waitForFinished(timeout_ms);
+        output.out = QString::fromUtf8(program.readAllStandardOutput());
+        output.err = QString::fromUtf8(program.readAllStandardError());
+        if (!output.ended)
+            program.kill();
+        return output;
+    }
+
     // SIGKILL, nothing the program could answer.
     static void kill_program(QProcess& program)
     {
@@ -296,11 +314,7 @@ TEST_F(CrashSafetyTest, ClosingDuringAnImportEndsTheProcessCleanly)
             QFile touch(close_file);
             ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
         }
-        const bool ended = program.waitForFinished(60000);
-        const QString out = QString::fromUtf8(program.readAllStandardOutput());
-        const QString err = QString::fromUtf8(program.readAllStandardError());
-        if (!ended)
-            program.kill();
+        const auto [ended, out, err] = wait_for_end(program, 60000);
         ASSERT_TRUE(ended) << "the process ends: " << out.toStdString();
 
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -339,11 +353,7 @@ TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
                             {QStringLiteral("MZO_DRIVER_FILE"), file},
                             {QStringLiteral("MZO_DRIVER_ROWS"), QString::number(count)},
                             {QStringLiteral("MZO_DRIVER_CLOSE_DELAY_MS"), QStringLiteral("1000")}});
-    const bool ended = program.waitForFinished(120000);
-    const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    const QString err = QString::fromUtf8(program.readAllStandardError());
-    if (!ended)
-        program.kill();
+    const auto [ended, out, err] = wait_for_end(program, 120000);
     ASSERT_TRUE(ended) << "the process ends: " << out.toStdString();
 
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
