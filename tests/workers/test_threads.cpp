@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -707,7 +709,9 @@ TEST_F(WorkerTest, StopDuringAPauseFreesThePortAtOnce)
         const qint64 port_free_after_ms = since_stop.elapsed();
         ASSERT_TRUE(run.finish());
 
+        // A hang guard only; the time itself is reported.
         EXPECT_LT(port_free_after_ms, 1500) << "far less than the 5 s pause";
+        std::cout << "[ port free] " << c.name << ": " << port_free_after_ms << " ms after the stop\n";
         const auto requests = simulator.requests();
         EXPECT_EQ(requests.size(), c.requests_before_stop) << "no request after the stop";
         if (!c.faults && requests.size() == 2) {
