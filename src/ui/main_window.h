@@ -257,6 +257,8 @@ private:
     bool is_window_closed = false;
 
     // Export and import
+    // Ends the import's thread and waiting dialog (main_window_files.cpp).
+    bool end_downloading_from_file();
     FileChooser file_chooser = qt_file_dialogs();
     std::unique_ptr<DownloadingMessageDialog> downloading_from_file_dialog;
     // The current import's worker and thread, kept until the next import.

@@ -95,11 +95,19 @@ void MainWindow::download_from_file()
     downloading_from_file_dialog->exec();
 }
 
-void MainWindow::stop_downloading_from_file_after_finish(const QString& filename)
+// The import's end, successful or not: its thread ends and its waiting
+// dialog closes. False once the window has been closed: then nothing more is
+// shown, since a box opened after the close would keep the program from ending.
+bool MainWindow::end_downloading_from_file()
 {
     download_from_file_thread->quit();
     downloading_from_file_dialog->close();
-    if (is_window_closed)
+    return !is_window_closed;
+}
+
+void MainWindow::stop_downloading_from_file_after_finish(const QString& filename)
+{
+    if (!end_downloading_from_file())
         return;
     QMessageBox::information(this, QStringLiteral("Успешно"),
                              QStringLiteral("Данные из файла %1 успешно загружены").arg(filename));
@@ -111,9 +119,7 @@ void MainWindow::stop_downloading_from_file_after_finish(const QString& filename
 
 void MainWindow::downloading_from_file_error(bool)
 {
-    download_from_file_thread->quit();
-    downloading_from_file_dialog->close();
-    if (is_window_closed)
+    if (!end_downloading_from_file())
         return;
     QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения данных из файла"));
     // The failed import left the store as it was: show it again, sorted.

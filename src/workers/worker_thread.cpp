@@ -17,30 +17,6 @@ extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
-namespace {
-
-// In the worker's thread, as its last step.
-void announce_run_ended(Worker* worker)
-{
-#ifdef MZO_THREAD_SANITIZER
-    __tsan_release(worker);
-#else
-    Q_UNUSED(worker);
-#endif
-}
-
-// In the owner's thread, once QThread::wait has returned.
-void see_run_ended(Worker* worker)
-{
-#ifdef MZO_THREAD_SANITIZER
-    __tsan_acquire(worker);
-#else
-    Q_UNUSED(worker);
-#endif
-}
-
-}  // namespace
-
 WorkerThread::WorkerThread(std::unique_ptr<Worker> worker, QObject* parent)
     : QObject(parent), worker_(std::move(worker)), thread_(std::make_unique<QThread>())
 {
@@ -52,8 +28,7 @@ WorkerThread::~WorkerThread()
         return;
     stop();
     quit();
-    thread_->wait();
-    see_run_ended(worker_.get());
+    wait_for_run_end();
     // Nothing is announced from a destructor; the members release the rest.
 }
 
@@ -72,7 +47,9 @@ void WorkerThread::start()
         worker->run();
         worker->moveToThread(home);
         thread->quit();
-        announce_run_ended(worker);
+#ifdef MZO_THREAD_SANITIZER
+        __tsan_release(worker);  // the run's end, for wait_for_run_end
+#endif
     });
     connect(thread, &QThread::finished, this, &WorkerThread::release, Qt::QueuedConnection);
     thread->start();
@@ -95,13 +72,20 @@ bool WorkerThread::wait(unsigned long milliseconds)
     return !thread_ || thread_->wait(milliseconds);
 }
 
+void WorkerThread::wait_for_run_end()
+{
+    thread_->wait();
+#ifdef MZO_THREAD_SANITIZER
+    __tsan_acquire(worker_.get());
+#endif
+}
+
 void WorkerThread::release()
 {
     if (released_ || !thread_)
         return;
     // `finished` has been emitted; wait for the thread's very end.
-    thread_->wait();
-    see_run_ended(worker_.get());
+    wait_for_run_end();
     worker_.reset();
     thread_.reset();
     released_ = true;

@@ -58,6 +58,9 @@ signals:
 
 private:
     void release();
+    // Waits for the thread's end, after which everything the worker's run
+    // did is seen by this thread.
+    void wait_for_run_end();
 
     std::unique_ptr<Worker> worker_;
     std::unique_ptr<QThread> thread_;
