@@ -4,7 +4,6 @@
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
-#include <QLocale>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -36,9 +35,9 @@ QString widest_value(int column)
     switch (column) {
     // A unit numbers its events from a 16-bit sequence value; a packet's last
     // record lies at most seven past it.
-    case EventTableModel::NUMBER: return QLocale().toString(65535 + 7);
+    case EventTableModel::NUMBER: return QString::number(65535 + 7);
     case EventTableModel::DATE_TIME: return QStringLiteral("0000.00.00 00:00:00");
-    case EventTableModel::ADDIT_PARAM: return QLocale().toString(std::numeric_limits<quint32>::max());
+    case EventTableModel::ADDIT_PARAM: return QString::number(std::numeric_limits<quint32>::max());
     default: return QString();
     }
 }

@@ -3,7 +3,9 @@
 
 #include "ui/content_widths.h"
 #include "ui/styles.h"
+#include "ui/toolbar_layout.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSizePolicy>
@@ -30,11 +33,15 @@ W* make(W*& field, Args&&... args)
     return field;
 }
 
-// A caption centred above a row of the given widgets.
+// A caption centred above a row of the given widgets. The caption's trailing
+// spaces only widen its group: on a narrow window the group may shrink to the
+// caption's words.
 QVBoxLayout* filter_group(const QString& caption, std::initializer_list<QWidget*> row_widgets)
 {
+    auto label = new QLabel(caption);
+    label->setMinimumWidth(QLabel(caption.trimmed()).minimumSizeHint().width());
     auto group = new QVBoxLayout;
-    group->addWidget(new QLabel(caption), 0, Qt::AlignHCenter);
+    group->addWidget(label, 0, Qt::AlignHCenter);
     auto row = new QHBoxLayout;
     for (QWidget* widget : row_widgets)
         row->addWidget(widget);
@@ -42,10 +49,14 @@ QVBoxLayout* filter_group(const QString& caption, std::initializer_list<QWidget*
     return group;
 }
 
+// The display form has ASCII digits under every locale; the calendar pop-up
+// keeps the user's language.
 void setup_datetime_edit(QDateTimeEdit* edit, const QDateTime& date_time)
 {
+    edit->setLocale(QLocale::c());
     edit->setDisplayFormat(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
     edit->setCalendarPopup(true);
+    edit->calendarWidget()->setLocale(QLocale());
     edit->setDateTime(date_time);
 }
 
@@ -228,10 +239,7 @@ void MainWindowUi::setup_ui(QMainWindow* window, QAbstractItemModel* table_model
 
     QLayout* buttons_group = build_buttons_group(*this);
     QLayout* filter_row = build_filter_row(*this);
-    auto toolbar_row = new QHBoxLayout;
-    toolbar_row->addLayout(filter_row);
-    toolbar_row->addLayout(buttons_group);
-    window_layout->addLayout(toolbar_row);
+    window_layout->addLayout(new ToolbarLayout(filter_row, buttons_group));
 
     build_table(*this, table_model);
     window_layout->addWidget(table);

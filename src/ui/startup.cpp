@@ -5,6 +5,8 @@
 #include "ui/critical_error.h"
 #include "core/events_codes.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
+#include "ui/window_placement.h"
 #include "logs_configs.h"
 
 #include <cstdio>
@@ -48,6 +50,7 @@ int run_program(int& argc, char** argv)
 
     Application app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    install_qt_translations();
     return run_main_window(app, *store_session, dictionaries);
 }
 
@@ -65,7 +68,7 @@ int run_main_window(Application& app, Session& store_session, const StartupDicti
     if (!window->messages_files_valid())
         return EXIT_MESSAGE_FILES_INVALID;
 
-    window->show();
+    show_within_screen(*window);
     // Closing the window tells its running workers to stop; destroying it,
     // right after the loop returns, waits for their threads (main_window_close.cpp).
     return app.exec();

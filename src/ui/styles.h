@@ -1,24 +1,33 @@
 #pragma once
-// The shared look: the table's alignment delegates and the style sheets of
+// The shared look: the table's delegates (alignment, ASCII digits) and the style sheets of
 // the link lamps and of progress bars.
 #include <QString>
 #include <QStyledItemDelegate>
 
-// Shows a cell's value centred horizontally and vertically.
-class AlignCenterDelegate : public QStyledItemDelegate {
+// Shows numbers with ASCII digits under every locale, as the table's stated
+// forms are.
+class AsciiDigitsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+
+// Shows a cell's value centred horizontally and vertically.
+class AlignCenterDelegate : public AsciiDigitsDelegate {
+    Q_OBJECT
+public:
+    using AsciiDigitsDelegate::AsciiDigitsDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 // Shows a cell's value left-aligned and vertically centred.
-class AlignLeftDelegate : public QStyledItemDelegate {
+class AlignLeftDelegate : public AsciiDigitsDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using AsciiDigitsDelegate::AsciiDigitsDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/content_widths.h"
 #include "ui/styles.h"
+#include "ui/toolbar_layout.h"
 #include "device/ports.h"
 #include "support/modal_helpers.h"
 #include "support/temp_workdir.h"
@@ -337,6 +338,80 @@ TEST_F(MainWindowTest, LayoutOnScreenAndWhenWidened)
     EXPECT_EQ(ui.table->columnWidth(7), add_param_width);
     EXPECT_EQ(ui.filter_mzo->width(), 50);
     EXPECT_EQ(ui.filter_event_code->width(), 65);
+}
+
+// A narrower window: the filter row gives up width first, down to what its
+// fields and captions' words need; narrower still, the buttons go to a row of
+// their own beneath it. No control is cut or overlaps another.
+TEST_F(MainWindowTest, ToolbarGivesUpFilterWidthThenWrapsTheButtons)
+{
+    MainWindow& w = show_window();
+    const MainWindowUi& ui = w.widgets();
+    auto toolbar = dynamic_cast<ToolbarLayout*>(w.centralWidget()->layout()->itemAt(0)->layout());
+    ASSERT_NE(toolbar, nullptr);
+    QLayoutItem* filter_row = toolbar->itemAt(0);
+    QLayoutItem* buttons = toolbar->itemAt(1);
+    const int gap = std::max(0, toolbar->spacing());
+    const int natural = filter_row->sizeHint().width() + gap + buttons->sizeHint().width();
+    const int narrowest = filter_row->minimumSize().width() + gap + buttons->minimumSize().width();
+    ASSERT_LT(narrowest, natural);
+    // The captions whose trailing spaces widen their groups.
+    QList<QLabel*> captions;
+    for (QLabel* label : w.centralWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->text() != label->text().trimmed() &&
+            label->mapTo(&w, QPoint(0, 0)).y() < ui.filter_mzo->mapTo(&w, QPoint(0, 0)).y())
+            captions << label;
+    }
+    ASSERT_EQ(captions.size(), 6);
+
+    const int extra = w.width() - toolbar->geometry().width();
+    struct Case {
+        const char* name;
+        int toolbar_width;
+        bool one_row;
+        bool captions_natural;
+    };
+    const Case cases[] = {
+        {"natural", natural + 40, true, true},
+        {"filter row gives up width", (natural + narrowest) / 2, true, false},
+        {"buttons in a second row", narrowest - 1, false, true},
+    };
+    for (const Case& c : cases) {
+        w.resize(c.toolbar_width + extra, w.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar->geometry().width() == c.toolbar_width; }))
+            << c.name;
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(toolbar->fits_one_row(c.toolbar_width), c.one_row) << c.name;
+
+        const int filter_bottom = ui.filter_datetime_from->mapTo(&w, QPoint(0, 0)).y() +
+                                  ui.filter_datetime_from->height();
+        EXPECT_EQ(ui.btn_monitoring->mapTo(&w, QPoint(0, 0)).y() < filter_bottom, c.one_row) << c.name;
+        EXPECT_EQ(right_of(w, ui.btn_save_to_file),
+                  w.centralWidget()->mapTo(&w, QPoint(0, 0)).x() + toolbar->geometry().right() + 1)
+            << c.name;
+        bool all_natural = true;
+        for (QLabel* caption : captions) {
+            EXPECT_GE(caption->width(), caption->minimumWidth()) << c.name;
+            all_natural = all_natural && caption->width() >= caption->sizeHint().width();
+        }
+        EXPECT_EQ(all_natural, c.captions_natural) << c.name;
+        for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to})
+            EXPECT_GE(edit->width(), edit->minimumWidth()) << c.name;
+
+        const QList<QWidget*> controls =
+            w.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* control : controls) {
+            EXPECT_TRUE(w.centralWidget()->rect().contains(control->geometry()))
+                << c.name << ": " << control->objectName().toStdString();
+            for (QWidget* other : controls) {
+                if (other == control)
+                    continue;
+                EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                    << c.name << ": " << control->objectName().toStdString() << " overlaps "
+                    << other->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, StatedWidthsDoNotCutTheirText)
