@@ -7,7 +7,8 @@
 
 namespace {
 
-const QString QT_TRANSLATION_FILE = QStringLiteral("qtbase_ru.qm");
+// Qt's own file, then the one windeployqt merges from the modules a program uses.
+const QStringList QT_TRANSLATION_FILES = {QStringLiteral("qtbase_ru.qm"), QStringLiteral("qt_ru.qm")};
 
 }  // namespace
 
@@ -20,11 +21,12 @@ QStringList qt_translation_folders()
 QTranslator* install_qt_translations(const QStringList& folders)
 {
     for (const QString& folder : folders) {
-        auto translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QT_TRANSLATION_FILE, folder) &&
-            QCoreApplication::installTranslator(translator))
-            return translator;
-        delete translator;
+        for (const QString& file : QT_TRANSLATION_FILES) {
+            auto translator = new QTranslator(QCoreApplication::instance());
+            if (translator->load(file, folder) && QCoreApplication::installTranslator(translator))
+                return translator;
+            delete translator;
+        }
     }
     return nullptr;
 }

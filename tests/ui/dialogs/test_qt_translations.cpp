@@ -55,9 +55,11 @@ protected:
         installed_file = QDir(QLibraryInfo::location(QLibraryInfo::TranslationsPath)).filePath(FILE_NAME);
         ASSERT_TRUE(QFile::exists(installed_file))
             << installed_file.toStdString() << " is missing: install qttranslations5-l10n (scripts/setup.sh)";
-        for (const char* folder : {"empty", "beside", "broken"})
+        for (const char* folder : {"empty", "beside", "broken", "merged"})
             ASSERT_TRUE(QDir().mkpath(QLatin1String(folder)));
         ASSERT_TRUE(QFile::copy(installed_file, QStringLiteral("beside/") + FILE_NAME));
+        // As windeployqt names the file it merges.
+        ASSERT_TRUE(QFile::copy(installed_file, QStringLiteral("merged/qt_ru.qm")));
         QFile broken(QStringLiteral("broken/") + FILE_NAME);
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("not a translation");
@@ -88,6 +90,11 @@ TEST_F(QtTranslationsTest, RussianFromTheFirstFolderThatHoldsIt)
         EXPECT_EQ(russian.cancel, QStringLiteral("Отмена"));
         EXPECT_EQ(russian.no, QStringLiteral("&Нет"));
         EXPECT_EQ(russian.file_dialog_open, QStringLiteral("&Открыть"));
+    }
+    {
+        InstalledTranslator installed{install_qt_translations({empty, QDir(QStringLiteral("merged")).absolutePath()})};
+        ASSERT_NE(installed.translator, nullptr);
+        EXPECT_EQ(qt_texts_now().cancel, QStringLiteral("Отмена"));
     }
     {
         // None found: the program goes on in English.
