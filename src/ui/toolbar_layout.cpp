@@ -22,19 +22,19 @@ void ToolbarLayout::addItem(QLayoutItem* item)
 
 QLayoutItem* ToolbarLayout::itemAt(int index) const
 {
-    switch (index) {
-    case 0: return filter_row_;
-    case 1: return button_group_;
-    default: return nullptr;
+    for (QLayoutItem* part : {filter_row_, button_group_}) {
+        if (part && index-- == 0)
+            return part;
     }
+    return nullptr;
 }
 
 QLayoutItem* ToolbarLayout::takeAt(int index)
 {
     QLayoutItem* taken = itemAt(index);
-    if (index == 0)
+    if (taken && taken == filter_row_)
         filter_row_ = nullptr;
-    else if (index == 1)
+    else if (taken && taken == button_group_)
         button_group_ = nullptr;
     return taken;
 }
@@ -61,14 +61,23 @@ int ToolbarLayout::vertical_margins() const
     return margins.top() + margins.bottom();
 }
 
+bool ToolbarLayout::whole() const
+{
+    return filter_row_ && button_group_;
+}
+
 bool ToolbarLayout::fits_one_row(int width) const
 {
+    if (!whole())
+        return true;
     return width - horizontal_margins() >= filter_row_->minimumSize().width() + gap() +
                                                button_group_->minimumSize().width();
 }
 
 QSize ToolbarLayout::sizeHint() const
 {
+    if (!whole())
+        return QSize();
     const QSize filter = filter_row_->sizeHint();
     const QSize buttons = button_group_->sizeHint();
     return QSize(filter.width() + gap() + buttons.width() + horizontal_margins(),
@@ -78,6 +87,8 @@ QSize ToolbarLayout::sizeHint() const
 // The narrowest form has two rows; its height is told by heightForWidth.
 QSize ToolbarLayout::minimumSize() const
 {
+    if (!whole())
+        return QSize();
     const QSize filter = filter_row_->minimumSize();
     const QSize buttons = button_group_->minimumSize();
     return QSize(std::max(filter.width(), buttons.width()) + horizontal_margins(),
@@ -97,6 +108,8 @@ bool ToolbarLayout::hasHeightForWidth() const
 
 int ToolbarLayout::heightForWidth(int width) const
 {
+    if (!whole())
+        return 0;
     const int filter = filter_row_->sizeHint().height();
     const int buttons = button_group_->sizeHint().height();
     const int rows = fits_one_row(width) ? std::max(filter, buttons) : filter + gap() + buttons;
@@ -106,6 +119,8 @@ int ToolbarLayout::heightForWidth(int width) const
 void ToolbarLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
+    if (!whole())
+        return;
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int between = gap();
     const int filter_hint = filter_row_->sizeHint().width();
@@ -124,6 +139,6 @@ void ToolbarLayout::setGeometry(const QRect& rect)
     filter_row_->setGeometry(
         QRect(area.left(), area.top(), std::min(area.width(), filter_hint), filter_height));
     const int buttons_top = area.top() + filter_height + between;
-    button_group_->setGeometry(
-        QRect(area.left(), buttons_top, area.width(), area.bottom() + 1 - buttons_top));
+    button_group_->setGeometry(QRect(area.left(), buttons_top, area.width(),
+                                     std::max(0, area.bottom() + 1 - buttons_top)));
 }

@@ -28,6 +28,8 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // Both parts are there: neither has been taken out.
+    bool whole() const;
     // Between the two parts, side by side or one above the other.
     int gap() const;
     int horizontal_margins() const;
