@@ -4,9 +4,10 @@
 
 QString AsciiDigitsDelegate::displayText(const QVariant& value, const QLocale& locale) const
 {
-    Q_UNUSED(locale);
-    // The user's locale may write other digits (Arabic ones, say).
-    return QStyledItemDelegate::displayText(value, QLocale::c());
+    // A locale that writes digits of its own (Arabic ones, say) gives way to
+    // the C locale; one with ASCII digits keeps its grouping.
+    const bool ascii_digits = locale.zeroDigit() == QLatin1Char('0');
+    return QStyledItemDelegate::displayText(value, ascii_digits ? locale : QLocale::c());
 }
 
 // The base fills the option first (text, colours, the item's own alignment);

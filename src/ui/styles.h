@@ -5,7 +5,7 @@
 #include <QStyledItemDelegate>
 
 // Shows numbers with ASCII digits under every locale, as the table's stated
-// forms are.
+// forms are; a locale whose digits are ASCII keeps its own number format.
 class AsciiDigitsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
