@@ -324,10 +324,10 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
     };
     // A disk with room for the temporary file's name but not for its lines.
     SmallFileSystem disk(workdir.file(QStringLiteral("диск")), 64 * 1024);
-    if (disk.available() && disk.fill())
+    if (disk.available() && disk.fill()) {
         cases.push_back({"full disk", workdir.file(QStringLiteral("диск/Журнал.txt")), false,
                          QStringLiteral("No space left on device")});
-    else
+    } else
         std::cout << "[ skipped  ] full disk: " << disk.why_not.toStdString() << "\n";
     cases.push_back({"listing fails over the earlier file", earlier, true, QStringLiteral("unreadable date_time")});
     for (const Case& c : cases) {
@@ -350,6 +350,8 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
         const int at = log_text().lastIndexOf(error_record);
         ASSERT_GE(at, 0) << log_text().toStdString();
         EXPECT_TRUE(log_text().mid(at).section(QLatin1Char('"'), 0, 0).contains(c.reason)) << log_text().mid(at).toStdString();
+        if (c.target != earlier && c.target != folder)
+            EXPECT_FALSE(QFileInfo::exists(c.target)) << "no partial file in place";
         EXPECT_EQ(save_asks.last().start, earlier);
         EXPECT_EQ(get_save_file_path(*store), earlier);
         EXPECT_EQ(read_bytes(earlier), earlier_bytes);
