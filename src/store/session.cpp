@@ -23,7 +23,15 @@ Session::Session(const QString& path) : path_(path)
     if (rc != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        throw DatabaseError("cannot open database \"" + file.toStdString() + "\": " + text);
+        throw DatabaseError("cannot open database \"" + file.toStdString() + "\": " + text, rc);
+    }
+    // SQLite falls back to reading when the file cannot be opened for
+    // writing; such a store would fail only at its first write.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        throw DatabaseError("cannot open database \"" + file.toStdString() + "\" for writing: " +
+                                sqlite3_errstr(SQLITE_READONLY),
+                            SQLITE_READONLY);
     }
     sqlite3_extended_result_codes(db, 1);
     if (sqlite3_busy_timeout(db, int(DEFAULT_BUSY_TIMEOUT.count())) != SQLITE_OK) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 struct sqlite3;
 
@@ -18,13 +19,23 @@ inline constexpr std::chrono::milliseconds DEFAULT_BUSY_TIMEOUT{5000};
 // Any failure reported by SQLite; what() carries SQLite's own text.
 class DatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // `result_code`: SQLite's (extended) result code; 0 when SQLite gave none.
+    explicit DatabaseError(const std::string& what, int result_code = 0)
+        : std::runtime_error(what), result_code_(result_code)
+    {
+    }
+    int result_code() const { return result_code_; }
+
+private:
+    int result_code_;
 };
 
 class Session {
 public:
     // Opens (creating when missing) the database file. A writer that meets a
     // lock held by another connection waits a bounded time before failing.
+    // A file that can only be opened for reading (a read-only attribute or
+    // file system) fails here with SQLITE_READONLY, not at its first write.
     explicit Session(const QString& path = DB_FILE_NAME);
     ~Session();
     Session(Session&& other) noexcept;

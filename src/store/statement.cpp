@@ -18,7 +18,8 @@ sqlite3* open_handle(const Session& session)
 void throw_database_error(const Session& session, const char* what)
 {
     const char* text = session.handle() ? sqlite3_errmsg(session.handle()) : "connection is closed";
-    throw DatabaseError(std::string(what) + ": " + text);
+    const int code = session.handle() ? sqlite3_extended_errcode(session.handle()) : 0;
+    throw DatabaseError(std::string(what) + ": " + text, code);
 }
 
 void exec_sql(Session& session, const char* sql)

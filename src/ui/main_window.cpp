@@ -3,6 +3,7 @@
 #include "core/exceptions.h"
 #include "device/ports.h"
 #include "store/crud.h"
+#include "ui/store_writes.h"
 #include "ui/system_menu.h"
 #include "ui/table/event_table_model.h"
 
@@ -39,7 +40,12 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     setup_monitoring();
     setup_about();
 
-    clear_events_db(store_session);
+    // The window's writes wait only briefly for another program's lock.
+    store_session.set_busy_timeout(WINDOW_BUSY_TIMEOUT);
+    if (!write_store(nullptr, store_session.path(), [this] { clear_events_db(store_session); }, THEN_RESTART)) {
+        events_cleared_ = false;
+        return;
+    }
 
     if (!check_messages_files()) {
         messages_files_valid_ = false;

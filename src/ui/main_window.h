@@ -42,7 +42,9 @@ class MainWindow : public QMainWindow, public ReadingRunStarter, public ReadingP
     Q_OBJECT
 public:
     // `store_session` is the store's connection, owned by the caller and
-    // outliving the window. Either dictionary may be null when its load failed.
+    // outliving the window; the window makes its writes through it and sets
+    // its busy timeout to WINDOW_BUSY_TIMEOUT. Either dictionary may be null
+    // when its load failed.
     MainWindow(Session& store_session, const StartupDictionaries& dictionaries,
                QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -50,6 +52,10 @@ public:
     // False when the message-file check failed during construction: its box
     // has been shown and closed, and construction stopped there.
     bool messages_files_valid() const { return messages_files_valid_; }
+    // False when the stored events could not be deleted at construction
+    // (the store is locked by another program, the disk is full): the box
+    // naming the cause has been shown and closed, and construction stopped.
+    bool events_cleared() const { return events_cleared_; }
 
     // The widgets, for tests and tools (each is also found by its objectName).
     const MainWindowUi& widgets() const { return ui; }
@@ -185,6 +191,7 @@ private:
     // The window's own connection; opened last, only when the message files are valid.
     std::optional<Session> session;
     bool messages_files_valid_ = true;
+    bool events_cleared_ = true;
     WorkerTiming worker_timing;
 
     // Status bar

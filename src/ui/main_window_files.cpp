@@ -4,6 +4,7 @@
 
 #include "logs_configs.h"
 #include "store/crud.h"
+#include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
 #include "workers/downloading_from_file_worker.h"
 #include "workers/file_exchange.h"
@@ -40,16 +41,18 @@ void MainWindow::save_to_file()
         return;
 
     try {
-        // Every stored event, whatever the table shows. The path is
-        // remembered only once the file is complete and in place.
+        // Every stored event, whatever the table shows.
         write_data_to_file(filename, session.value());
-        remember_save_file_path(session.value(), filename);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
         log_info(text);
+        log_error(text + QStringLiteral(". Код ошибки:\n ") + QString::fromUtf8(error.what()));
         QMessageBox::information(this, QStringLiteral("Ошибка"), text);
         return;
     }
+    // The path is remembered only once the file is complete and in place. A
+    // store that cannot take it says so; the file is there all the same.
+    write_store(this, store_session.path(), [&] { remember_save_file_path(store_session, filename); });
     const QString text = QStringLiteral("Файл по адресу %1 успешно создан").arg(filename);
     log_info(text);
     QMessageBox::information(this, QStringLiteral("Успешно"), text);

@@ -13,6 +13,7 @@
 #include "logs_configs.h"
 #include "store/crud.h"
 #include "ui/remaining_time.h"
+#include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
 #include "workers/reading_worker.h"
 
@@ -82,8 +83,10 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
         return;
     }
 
+    // A store that cannot be written leaves everything as it was.
+    if (!write_store(this, store_session.path(), [this] { clear_events_db(store_session); }))
+        return;
     start_timer();
-    clear_events_db(store_session);
     log_info(QStringLiteral("База данных очищена"));
     is_mzo_reading_canceled = false;
     cancel_filtering();

@@ -1,13 +1,21 @@
 #include "ui/startup.h"
 
 #include "store/crud.h"
+#include "store/store_check.h"
+#include "store/store_failures.h"
+#include "store/store_lock.h"
 #include "ui/application.h"
 #include "ui/critical_error.h"
 #include "core/events_codes.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
+#include "ui/store_writes.h"
 #include "ui/window_placement.h"
 #include "logs_configs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -15,26 +23,81 @@
 
 namespace {
 
-// Before the handler exists a failure can only be told on the error stream.
-void report_early_failure(const QString& what_failed, std::exception_ptr failure)
+// Whether an application object can show a box here. Windows always has a
+// desktop; elsewhere a platform must be named or a display be there, or
+// Qt would end the process instead of returning our status.
+bool has_display()
 {
-    const QByteArray line = (what_failed + QStringLiteral(": ") + failure_report(failure) + QLatin1Char('\n')).toUtf8();
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return true;
+#else
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+// Before the handler exists a failure is told on the error stream and, since
+// a program started from a shortcut has no error stream to read, in a box as
+// well where there is a display. Returns `status`.
+int end_early(int& argc, char** argv, const QString& text, int status)
+{
+    const QByteArray line = (text + QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
+    if (has_display()) {
+        Application app(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Ошибка"), text);
+        box.exec();
+    }
+    return status;
+}
+
+QString database_failure_text(std::exception_ptr failure)
+{
+    QString advice;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError& error) {
+        advice = store_failure_advice(store_failure_of(error), DB_FILE_NAME);
+    } catch (...) {
+    }
+    return QStringLiteral("Не удалось открыть базу данных %1. ").arg(DB_FILE_NAME) +
+           (advice.isEmpty() ? QString() : advice + QLatin1Char(' ') + THEN_RESTART + QLatin1Char(' ')) +
+           QStringLiteral("Код ошибки: ") +
+           failure_report(failure);
+}
+
+QString foreign_table_text(const ForeignTableError& error)
+{
+    return QStringLiteral("Файл \"%1\" не является базой данных этой программы: в таблице «%2» столбцы (%3), "
+                          "а программе нужны (%4). Файл не изменён. Перенесите или переименуйте его; при "
+                          "следующем запуске программа создаст новую базу данных.")
+        .arg(QDir::toNativeSeparators(QFileInfo(DB_FILE_NAME).absoluteFilePath()), error.table,
+             error.found.join(QStringLiteral(", ")), error.expected.join(QStringLiteral(", ")));
 }
 
 }  // namespace
 
 int run_program(int& argc, char** argv)
 {
+    // Taken before the store is touched and held until the program ends: a
+    // second copy started in this folder must not empty the first one's events.
+    StoreLock store_lock;
+    if (!store_lock.try_lock())
+        return end_early(argc, argv, store_lock.failure_text(),
+                         store_lock.error() == QLockFile::LockFailedError ? EXIT_ALREADY_RUNNING
+                                                                          : EXIT_DATABASE_FAILED);
+
     std::optional<Session> store_session;
     try {
+        check_store_file();
         store_session.emplace(get_session());
         create_tables(*store_session);
+    } catch (const ForeignTableError& error) {
+        return end_early(argc, argv, foreign_table_text(error), EXIT_FOREIGN_DATABASE);
     } catch (...) {
-        report_early_failure(QStringLiteral("Не удалось открыть базу данных %1").arg(DB_FILE_NAME),
-                             std::current_exception());
-        return EXIT_DATABASE_FAILED;
+        return end_early(argc, argv, database_failure_text(std::current_exception()), EXIT_DATABASE_FAILED);
     }
 
     // A failed load prints "ошибка" itself; the window's check reports it.
@@ -43,8 +106,9 @@ int run_program(int& argc, char** argv)
     try {
         config_logs();
     } catch (...) {
-        report_early_failure(QStringLiteral("Не удалось настроить журнал"), std::current_exception());
-        return EXIT_LOGGING_FAILED;
+        return end_early(argc, argv,
+                         QStringLiteral("Не удалось настроить журнал: ") + failure_report(std::current_exception()),
+                         EXIT_LOGGING_FAILED);
     }
     log_info(QStringLiteral("Старт работы программы"));
 
@@ -65,6 +129,8 @@ int run_main_window(Application& app, Session& store_session, const StartupDicti
         show_critical_error(failure_report(std::current_exception(), QStringLiteral("Создание главного окна")));
         return EXIT_WINDOW_CONSTRUCTION_FAILED;
     }
+    if (!window->events_cleared())
+        return EXIT_DATABASE_FAILED;
     if (!window->messages_files_valid())
         return EXIT_MESSAGE_FILES_INVALID;
 

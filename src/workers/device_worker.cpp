@@ -22,6 +22,9 @@ const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
     "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
 const QString PACKET_PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки:\n ");
 const QString PACKET_UNIT_FAILURE_LOG = QStringLiteral("Ошибка чтения, МЗО-И не отвечает. Код ошибки:\n ");
+const QString PACKET_STORE_FAILURE_LOG =
+    QStringLiteral("Ошибка записи событий в базу данных, события пакета не сохранены. Код ошибки:\n ");
+const QString PACKET_NOT_STORED_LOG = QStringLiteral("События пакета не сохранены. Код ошибки:\n ");
 
 // Marks the acknowledgement of a stored packet for as long as it runs.
 class AcknowledgingPacket {
@@ -192,9 +195,20 @@ void DeviceWorker::close_session()
 
 QList<Event> DeviceWorker::store_packet(const QVector<quint16>& packet)
 {
-    if (!session_)
-        open_session();
-    return get_events_from_data_packet(packet, *session_, *codes_).second;
+    try {
+        if (!session_)
+            open_session();
+        return get_events_from_data_packet(packet, *session_, *codes_).second;
+    } catch (const DatabaseError& error) {
+        // The log tells a store that failed from a line fault. A stop ends a
+        // wait for the store's lock with a failure too; that is no fault.
+        if (!is_canceled)
+            log_error(PACKET_STORE_FAILURE_LOG + QString::fromUtf8(error.what()));
+        throw;
+    } catch (...) {
+        log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception()));
+        throw;
+    }
 }
 
 QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)

@@ -20,6 +20,12 @@ void write_data_to_file(const QString& filename, Session& session)
         return true;
     });
     writer.finish();
+    // QSaveFile::commit() puts the file in place even when the last buffered
+    // bytes could not be written (a full disk): they are flushed here first.
+    if (!file.flush())
+        throw ExportFileError(QStringLiteral("не удаётся записать файл %1: %2")
+                                  .arg(filename, file.errorString())
+                                  .toStdString());
     // Until here the target is untouched; a QSaveFile dropped uncommitted
     // removes its temporary file.
     if (!file.commit())

@@ -20,6 +20,7 @@
 #include "store/crud.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
+#include "ui/startup.h"
 #include "unit_log.h"
 
 #include <sqlite3.h>
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -365,6 +368,81 @@ TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
     EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
     Session store = get_session();
     EXPECT_EQ(count_events(store), count);
+}
+
+// A second copy started in the folder of a running one (a double click twice
+// on a slow laptop): it names the running process in its box and ends with
+// its own status before it touches the store; the first goes on and ends as
+// usual, and the lock goes with it.
+TEST_F(CrashSafetyTest, ASecondCopyInTheSameFolderLeavesTheFirstOnesEventsAlone)
+{
+    const QString file = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file(3));
+    const QString close_file = workdir.file(QStringLiteral("close-now"));
+    QProcess first;
+    start_program(first, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
+                          {QStringLiteral("MZO_DRIVER_FILE"), file},
+                          {QStringLiteral("MZO_DRIVER_CLOSE_FILE"), close_file}});
+    ASSERT_TRUE(poll_until([] { return stored_events_read_only() == 3; }, 30000))
+        << first.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral("sqlite.db.lock")));
+    const QByteArray store_before = [] {
+        QFile store(QStringLiteral("sqlite.db"));
+        return store.open(QIODevice::ReadOnly) ? store.readAll() : QByteArray();
+    }();
+
+    QProcess second;
+    start_program(second, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("start")}});
+    const auto [ended, out, err] = wait_for_end(second, 30000);
+    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), EXIT_ALREADY_RUNNING) << out.toStdString() << err.toStdString();
+    const QString box = QStringLiteral("box Ошибка: Программа уже запущена в папке \"%1\" (процесс %2 «mzo_window_driver»")
+                            .arg(QDir::toNativeSeparators(workdir.path()))
+                            .arg(first.processId());
+    EXPECT_TRUE(out.contains(box)) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("shown "))) << "no window";
+    EXPECT_FALSE(err.contains(QStringLiteral("Старт работы программы"))) << "ended before its log";
+    EXPECT_TRUE(err.contains(QStringLiteral("Программа уже запущена"))) << "the same text on the error stream";
+
+    EXPECT_EQ(stored_events_read_only(), 3) << "the first copy's events are all there";
+    {
+        QFile store(QStringLiteral("sqlite.db"));
+        ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+        EXPECT_EQ(store.readAll(), store_before) << "not a byte of the store changed";
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    QFile touch(close_file);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    const auto first_end = wait_for_end(first, 30000);
+    ASSERT_TRUE(first_end.ended);
+    EXPECT_EQ(first.exitCode(), 0) << first_end.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("sqlite.db.lock"))) << "let go at the end";
+}
+
+// A copy killed outright leaves its lock file behind; the next start takes
+// it over, since no process of that id runs any more.
+TEST_F(CrashSafetyTest, TheLockOfAKilledCopyIsTakenOver)
+{
+    const QString file = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file(3));
+    QProcess program;
+    start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
+                            {QStringLiteral("MZO_DRIVER_FILE"), file},
+                            {QStringLiteral("MZO_DRIVER_CLOSE_FILE"), workdir.file(QStringLiteral("never"))}});
+    ASSERT_TRUE(poll_until([] { return stored_events_read_only() == 3; }, 30000));
+    const qint64 killed_pid = program.processId();
+    kill_program(program);
+    QLockFile left(QStringLiteral("sqlite.db.lock"));
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    ASSERT_TRUE(left.getLockInfo(&pid, &host, &app)) << "the kill left the lock file";
+    EXPECT_EQ(pid, killed_pid);
+
+    expect_clean_start();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("sqlite.db.lock")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "logs_configs.h"
 #include "store/crud.h"
 #include "support/modal_helpers.h"
+#include "support/file_system_faults.h"
 #include "support/stream_capture.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/filter_codes.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <set>
 
@@ -314,12 +316,20 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
         const char* name;
         QString target;
         bool unreadable_event;  // the listing fails after part of the file is written
+        QString reason;         // in the ERROR record
     };
-    const Case cases[] = {
-        {"folder does not exist", workdir.file(QStringLiteral("нет папки/Журнал.txt")), false},
-        {"name of a folder", folder, false},
-        {"listing fails over the earlier file", earlier, true},
+    std::vector<Case> cases = {
+        {"folder does not exist", workdir.file(QStringLiteral("нет папки/Журнал.txt")), false, {}},
+        {"name of a folder", folder, false, {}},
     };
+    // A disk with room for the temporary file's name but not for its lines.
+    SmallFileSystem disk(workdir.file(QStringLiteral("диск")), 64 * 1024);
+    if (disk.available() && disk.fill()) {
+        cases.push_back({"full disk", workdir.file(QStringLiteral("диск/Журнал.txt")), false,
+                         QStringLiteral("No space left on device")});
+    } else
+        std::cout << "[ skipped  ] full disk: " << disk.why_not.toStdString() << "\n";
+    cases.push_back({"listing fails over the earlier file", earlier, true, QStringLiteral("unreadable date_time")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.unreadable_event) {
@@ -335,6 +345,13 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
         EXPECT_EQ(seen.box_text, text);
         EXPECT_EQ(seen.box_icon, QMessageBox::Information);
         EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - ") + text));
+        // The cause goes to the log as well.
+        const QString error_record = QStringLiteral("[ERROR] - ") + text + QStringLiteral(". Код ошибки:\n ");
+        const int at = log_text().lastIndexOf(error_record);
+        ASSERT_GE(at, 0) << log_text().toStdString();
+        EXPECT_TRUE(log_text().mid(at).section(QLatin1Char('"'), 0, 0).contains(c.reason)) << log_text().mid(at).toStdString();
+        if (c.target != earlier && c.target != folder)
+            EXPECT_FALSE(QFileInfo::exists(c.target)) << "no partial file in place";
         EXPECT_EQ(save_asks.last().start, earlier);
         EXPECT_EQ(get_save_file_path(*store), earlier);
         EXPECT_EQ(read_bytes(earlier), earlier_bytes);

@@ -6,10 +6,13 @@
 #include "core/events_codes.h"
 #include "core/exceptions.h"
 #include "ui/startup.h"
+#include "support/file_system_faults.h"
 #include "support/modal_helpers.h"
 #include "support/stream_capture.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QEvent>
@@ -24,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -184,28 +189,46 @@ protected:
         ASSERT_FALSE(program.isEmpty()) << "MZO_PROGRAM must name the built program";
         ASSERT_TRUE(QDir().mkdir(workdir_.file("bin")));
         ASSERT_TRUE(QFile::copy(program, executable()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MZO_WINDOW_DRIVER), driver()));
     }
 
     QString executable() const { return workdir_.file("bin/mzo"); }
+    QString driver() const { return workdir_.file("bin/mzo_window_driver"); }
+
+    static QByteArray file_bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString log_file() const { return workdir_.file("bin/logs/mzo.log"); }
 
-    void start(QProcess& process) const
+    // `display`: an offscreen one; without, neither a platform nor a display.
+    void start(QProcess& process, const QString& program = QString(), bool display = true) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        if (display) {
+            environment.insert("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+                environment.remove(QString::fromLatin1(name));
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workdir_.path());
-        process.start(executable(), QStringList());
+        process.start(program.isEmpty() ? executable() : program, QStringList());
         ASSERT_TRUE(process.waitForStarted(30000));
     }
 
     // Runs the program to its end (it ends on its own when start-up fails).
-    int run_to_end(QByteArray& error_output) const
+    int run_to_end(QByteArray& error_output, const QString& program, bool display,
+                   QByteArray* standard_output = nullptr) const
     {
         QProcess process;
-        start(process);
+        start(process, program, display);
         EXPECT_TRUE(process.waitForFinished(60000));
         error_output = process.readAllStandardError();
+        if (standard_output)
+            *standard_output = process.readAllStandardOutput();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << error_output.toStdString();
         return process.exitCode();
     }
 
@@ -224,37 +247,91 @@ protected:
     }
 
     TempWorkdir workdir_;
+    // Declared after the folder: undone before it is removed.
+    std::optional<ReadOnlyFile> read_only_file_;
+    std::optional<ReadOnlyFolder> read_only_folder_;
 };
 
-TEST_F(ProgramRun, FailureBeforeTheHandlerEndsWithItsStatus)
+// A start that ends before the window: one line on the error stream, the
+// same text in a box where there is a display, and the status either way.
+// Nothing of a store it could not use is changed.
+TEST_F(ProgramRun, FailureBeforeTheHandlerIsToldAndEndsWithItsStatus)
 {
     struct Case {
         const char* name;
-        QString blocked_path;  // a directory where a file must go, or the reverse
-        bool as_directory;
+        std::function<bool(QString& why_not)> spoil;  // false: cannot be made here
         int status;
-        QByteArray error_part;
+        QString text_part;
+    };
+    const auto write = [this](const char* path, const QByteArray& bytes) {
+        workdir_.write_file(QString::fromLatin1(path), bytes);
+    };
+    const auto sql = [](const char* statements) {
+        sqlite3* db = nullptr;
+        sqlite3_open("sqlite.db", &db);
+        sqlite3_exec(db, statements, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     };
     const std::vector<Case> cases = {
-        {"database", "sqlite.db", true, EXIT_DATABASE_FAILED, "sqlite.db"},
-        {"log directory", "bin/logs", false, EXIT_LOGGING_FAILED, "bin/logs"},
+        {"sqlite.db is a folder", [this](QString&) { return QDir().mkdir(workdir_.file("sqlite.db")); },
+         EXIT_DATABASE_FAILED, QStringLiteral("Не удалось открыть базу данных sqlite.db.")},
+        {"not a database", [this, write](QString&) { write("sqlite.db", QByteArray(4096, 'x')); return true; },
+         EXIT_DATABASE_FAILED, QStringLiteral("file is not a database")},
+        {"an event table from elsewhere",
+         [sql](QString&) {
+             sql("CREATE TABLE event (id INTEGER PRIMARY KEY, name TEXT); INSERT INTO event (name) VALUES ('чужое')");
+             return true;
+         },
+         EXIT_FOREIGN_DATABASE, QStringLiteral("не является базой данных этой программы: в таблице «event» столбцы (id INTEGER, name TEXT)")},
+        {"sqlite.db may only be read",
+         [this](QString& why_not) {
+             open_store();
+             read_only_file_.emplace(workdir_.file("sqlite.db"));
+             why_not = read_only_file_->why_not;
+             return read_only_file_->available();
+         },
+         EXIT_DATABASE_FAILED, QStringLiteral("доступен только для чтения")},
+        {"the folder may not be written",
+         [this](QString& why_not) {
+             read_only_folder_.emplace(workdir_.path());
+             why_not = read_only_folder_->why_not;
+             return read_only_folder_->available();
+         },
+         EXIT_DATABASE_FAILED, QStringLiteral("недоступна для записи")},
+        {"log directory", [this, write](QString&) { write("bin/logs", "not a directory"); return true; },
+         EXIT_LOGGING_FAILED, QStringLiteral("bin/logs")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.as_directory)
-            ASSERT_TRUE(QDir().mkdir(workdir_.file(c.blocked_path)));
-        else
-            workdir_.write_file(c.blocked_path, "not a directory");
+        QString why_not;
+        if (!c.spoil(why_not)) {
+            std::cout << "[ skipped  ] " << c.name << ": " << why_not.toStdString() << "\n";
+            continue;
+        }
+        const QByteArray store_before = file_bytes(workdir_.file("sqlite.db"));
 
+        // No display: the error stream only.
         QByteArray error_output;
-        EXPECT_EQ(run_to_end(error_output), c.status);
-        EXPECT_TRUE(error_output.contains(c.error_part)) << error_output.toStdString();
+        EXPECT_EQ(run_to_end(error_output, executable(), false), c.status);
+        const QString line = QString::fromUtf8(error_output).trimmed();
+        EXPECT_TRUE(line.contains(c.text_part)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << "one line";
         EXPECT_FALSE(error_output.contains("Старт работы программы"));
 
-        if (c.as_directory)
-            QDir(workdir_.file(c.blocked_path)).removeRecursively();
-        else
-            QFile::remove(workdir_.file(c.blocked_path));
+        // A display: the same text in a box, answered by the stand-in user.
+        QByteArray standard_output;
+        EXPECT_EQ(run_to_end(error_output, driver(), true, &standard_output), c.status);
+        EXPECT_TRUE(QString::fromUtf8(standard_output).contains(QStringLiteral("box Ошибка: ") + line))
+            << standard_output.toStdString();
+        EXPECT_FALSE(standard_output.contains("shown "));
+        if (c.status != EXIT_LOGGING_FAILED)  // the store was made before the log's failure
+            EXPECT_EQ(file_bytes(workdir_.file("sqlite.db")), store_before) << "the store is as it was";
+
+        read_only_file_.reset();
+        read_only_folder_.reset();
+        QDir(workdir_.file("sqlite.db")).removeRecursively();
+        for (const char* file : {"sqlite.db", "sqlite.db-wal", "sqlite.db-shm", "bin/logs"})
+            QFile::remove(workdir_.file(file));
     }
 }
 

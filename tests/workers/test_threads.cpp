@@ -393,6 +393,9 @@ TEST_F(WorkerTest, ReadingCancelTakesEffectBetweenSteps)
 TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
 {
     const qint64 unknown_code = 9999;
+    const QString NOT_STORED = QStringLiteral("События пакета не сохранены. Код ошибки:\n ");
+    const QString NOT_WRITTEN =
+        QStringLiteral("Ошибка записи событий в базу данных, события пакета не сохранены. Код ошибки:\n ");
     ASSERT_FALSE(codes->contains(unknown_code));
     const auto failed_second_packet = [](const QString& message) {
         return reading_start(20) + reading_packet(8, 1) + QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} +
@@ -403,12 +406,14 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
         std::function<void(MzoSimulator&, WorkerTiming&)> arrange;
         QStringList expected;
         int stored_events;
+        QString error_record;  // the ERROR record's first line, then the failure's own text
+        QString cause;
     } cases[] = {
         {"impossible date",
          [](MzoSimulator& sim, WorkerTiming&) {
              sim.update_faults(UNIT, [](UnitFaults& f) { f.impossible_date_at = 10; });
          },
-         failed_second_packet(RECORD_DECODING_ERROR_MSG), 8},
+         failed_second_packet(RECORD_DECODING_ERROR_MSG), 8, NOT_STORED, QString()},
         {"event code missing from the message files",
          [](MzoSimulator& sim, WorkerTiming&) {
              std::vector<UnitEvent> log = generate_log(20, 5);
@@ -416,13 +421,15 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
              sim.add_unit(UNIT, log);
          },
          failed_second_packet(MISSING_EVENT_CODE_ERROR_MSG.arg(unknown_code).arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE)),
-         8},
+         8, NOT_STORED, QStringLiteral("9999")},
         {"store without its event table",
          [](MzoSimulator&, WorkerTiming& timing) { timing.db_path = QStringLiteral("other.db"); },
          reading_start(20) + QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} +
              reading_failure(DATABASE_ERROR_MSG),
-         0},
+         0, NOT_WRITTEN, QStringLiteral("no such table: event")},
     };
+    config_logs(workdir.file(QStringLiteral("logs")));
+    int errors_before = read_log_file(workdir).count(QStringLiteral("[ERROR]"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clear_store();
@@ -437,6 +444,13 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
         EXPECT_EQ(stored().size(), c.stored_events);
         expect_rows_match_store(run);
         expect_port_released();
+        // The log tells a failed store from a line fault.
+        const QString log = read_log_file(workdir);
+        const int record = log.lastIndexOf(QStringLiteral("[ERROR] - ") + c.error_record);
+        ASSERT_GE(record, 0) << log.toStdString();
+        EXPECT_TRUE(log.mid(record).section(QLatin1Char('"'), 0, 0).contains(c.cause)) << log.mid(record).toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), errors_before + 1) << log.toStdString();
+        errors_before = log.count(QStringLiteral("[ERROR]"));
     }
     // The message names the code and both files.
     const QString missing_code_message =

@@ -3,6 +3,7 @@
 #include "device/ports.h"
 #include "store/crud.h"
 #include "ui/dialogs/window_logo.h"
+#include "ui/store_writes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,12 +70,15 @@ void SelectPortDialog::update_ports()
 void SelectPortDialog::ok_click()
 {
     const bool remember = checkbox_remember_port->isChecked();
-    remember_checkbox(session_, remember);
     const QString port = combobox_ports->currentText();
-    if (remember)
-        remember_combobox(session_, port);
-    else
-        delete_remembered_combobox(session_);
+    // The port is chosen even when the store cannot remember it.
+    write_store(this, session_.path(), [this, remember, &port] {
+        remember_checkbox(session_, remember);
+        if (remember)
+            remember_combobox(session_, port);
+        else
+            delete_remembered_combobox(session_);
+    });
     selected_port = port;
     close();
 }

@@ -1,0 +1,58 @@
+#include "store/store_lock.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+StoreLock::StoreLock(const QString& db_path)
+    : db_path_(db_path), lock_file_(db_path + QStringLiteral(".lock")), lock_(lock_file_)
+{
+    // Held for the program's whole life: age says nothing about a holder.
+    // Staleness is decided by the holder's process (and the computer's boot)
+    // alone, which QLockFile checks when the file's host is this computer.
+    lock_.setStaleLockTime(0);
+}
+
+bool StoreLock::try_lock()
+{
+    return lock_.tryLock(0);
+}
+
+std::optional<StoreLockHolder> StoreLock::holder() const
+{
+    if (lock_.error() != QLockFile::LockFailedError)
+        return std::nullopt;
+    StoreLockHolder holder;
+    if (!lock_.getLockInfo(&holder.pid, &holder.hostname, &holder.appname))
+        return std::nullopt;
+    return holder;
+}
+
+QString StoreLock::failure_text() const
+{
+    const QString db_file = QDir::toNativeSeparators(QFileInfo(db_path_).absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(QFileInfo(db_path_).absolutePath());
+    const QString lock_file = QDir::toNativeSeparators(QFileInfo(lock_file_).absoluteFilePath());
+    if (const std::optional<StoreLockHolder> h = holder()) {
+        const QString process = QStringLiteral("процесс %1%2, компьютер %3")
+                                    .arg(h->pid)
+                                    .arg(h->appname.isEmpty() ? QString() : QStringLiteral(" «%1»").arg(h->appname),
+                                         h->hostname.isEmpty() ? QStringLiteral("неизвестен") : h->hostname);
+        return QStringLiteral("Программа уже запущена в папке \"%1\" (%2). Работайте в уже открытом окне "
+                              "программы. Вторая копия закрывается, база данных \"%3\" не изменена.")
+            .arg(folder, process, db_file);
+    }
+    switch (lock_.error()) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("Программа уже запущена в папке \"%1\". Работайте в уже открытом окне программы. "
+                              "Вторая копия закрывается, база данных \"%2\" не изменена.")
+            .arg(folder, db_file);
+    case QLockFile::PermissionError:
+        return QStringLiteral("Не удаётся создать файл \"%1\": папка \"%2\" недоступна для записи. Запустите "
+                              "программу из папки, в которую разрешена запись.")
+            .arg(lock_file, folder);
+    default:
+        return QStringLiteral("Не удаётся создать файл \"%1\" (нет места на диске или диск недоступен). "
+                              "Освободите место на диске и запустите программу снова.")
+            .arg(lock_file);
+    }
+}
