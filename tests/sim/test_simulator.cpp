@@ -406,6 +406,32 @@ TEST(SimulatorLine, FaultsSeenByAMaster)
     EXPECT_EQ(count_of(m), -1);
     EXPECT_EQ(count_of(m), 20);
 
+    // A count read that goes unanswered leaves the packet handed out to the
+    // next count read, which acknowledges it; a failed acknowledgement makes
+    // the unit forget the packet, which the next packet request hands out
+    // anew. A count read with no packet to acknowledge still answers.
+    ASSERT_EQ(packet_read().error, 0);
+    sim.silent_for_next(1, 1, COUNT_REGISTER);
+    EXPECT_EQ(count_of(m), -1);
+    EXPECT_EQ(count_of(m), 12) << "acknowledged by the next count read";
+    sim.update_faults(1, [](UnitFaults& f) {
+        f.fail_acknowledgements = 2;
+        f.acknowledgement_exception = 4;
+    });
+    EXPECT_EQ(count_of(m), 12) << "nothing to acknowledge";
+    const ReadResult unacknowledged = packet_read();
+    ASSERT_EQ(unacknowledged.error, 0);
+    EXPECT_EQ(count_of(m), -1);
+    EXPECT_EQ(sim.unacknowledged_records(1), 0) << "forgotten";
+    sim.update_faults(1, [](UnitFaults& f) { f.acknowledgement_exception = 0; });
+    EXPECT_EQ(count_of(m), -1) << "the next count read in a row fails too, without a reply";
+    EXPECT_EQ(count_of(m), 12) << "the unread entries are those before the packet";
+    EXPECT_EQ(packet_read().values, unacknowledged.values) << "the same packet again";
+    EXPECT_EQ(count_of(m), 4);
+    EXPECT_EQ(sim.delivered_entries(1), 16);
+    sim.clear_faults(1);
+    sim.add_unit(1, generate_log(20, 5));
+
     // A corrupted reply is lost to the master, but the unit did act on it:
     // the count read acknowledged the packet.
     ASSERT_EQ(packet_read().error, 0);
