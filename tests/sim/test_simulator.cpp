@@ -407,9 +407,9 @@ TEST(SimulatorLine, FaultsSeenByAMaster)
     EXPECT_EQ(count_of(m), 20);
 
     // A count read that goes unanswered leaves the packet handed out to the
-    // next count read, which acknowledges it; a failed acknowledgement makes
-    // the unit forget the packet, which the next packet request hands out
-    // anew. A count read with no packet to acknowledge still answers.
+    // next count read, which acknowledges it; a unit that forgets the packet
+    // of a failed acknowledgement hands it out anew with the next packet
+    // request. A count read with no packet to acknowledge still answers.
     ASSERT_EQ(packet_read().error, 0);
     sim.silent_for_next(1, 1, COUNT_REGISTER);
     EXPECT_EQ(count_of(m), -1);
@@ -417,6 +417,7 @@ TEST(SimulatorLine, FaultsSeenByAMaster)
     sim.update_faults(1, [](UnitFaults& f) {
         f.fail_acknowledgements = 2;
         f.acknowledgement_exception = 4;
+        f.forget_unacknowledged_packet = true;
     });
     EXPECT_EQ(count_of(m), 12) << "nothing to acknowledge";
     const ReadResult unacknowledged = packet_read();
@@ -429,6 +430,15 @@ TEST(SimulatorLine, FaultsSeenByAMaster)
     EXPECT_EQ(packet_read().values, unacknowledged.values) << "the same packet again";
     EXPECT_EQ(count_of(m), 4);
     EXPECT_EQ(sim.delivered_entries(1), 16);
+    sim.update_faults(1, [](UnitFaults& f) {
+        f.fail_acknowledgements = 1;
+        f.forget_unacknowledged_packet = false;
+    });
+    ASSERT_EQ(packet_read().error, 0);
+    EXPECT_EQ(count_of(m), -1);
+    EXPECT_EQ(sim.unacknowledged_records(1), 4) << "kept";
+    EXPECT_EQ(count_of(m), 0);
+    EXPECT_EQ(sim.delivered_entries(1), 20);
     sim.clear_faults(1);
     sim.add_unit(1, generate_log(20, 5));
 

@@ -410,7 +410,8 @@ std::optional<MzoSimulator::Reply> MzoSimulator::answer(Unit& u, const ModbusReq
         u.failing_acknowledgement = false;
     if (f.fail_acknowledgements > 0 && count_read && (u.pending_records || u.failing_acknowledgement)) {
         --f.fail_acknowledgements;
-        u.pending_records.reset();
+        if (f.forget_unacknowledged_packet)
+            u.pending_records.reset();
         u.failing_acknowledgement = f.fail_acknowledgements > 0;
         if (f.acknowledgement_exception == 0)
             return std::nullopt;
