@@ -38,7 +38,7 @@ void register_worker_types();
 // conversation). One exception: a packet that has been stored still gets its
 // acknowledging count request, with all its attempts and pauses, which the
 // unit needs to count the packet as delivered; a packet left unacknowledged
-// is read once more by the next monitoring (and not stored again).
+// may come once more to the next monitoring (and is not stored again).
 class DeviceWorker : public Worker, public LinkTrafficObserver {
     Q_OBJECT
 public:

@@ -3,8 +3,8 @@
 //
 // A unit counts a packet as delivered only once a count request after it has
 // reached it. When that request fails every attempt, the packet is stored but
-// the unit hands it out again at the start of its next packet: those events
-// must not be stored a second time. The window's device workers share one
+// the unit may hand it out again at the start of its next packet (one that
+// restarted meanwhile does): those events must not be stored a second time. The window's device workers share one
 // instance (one of them talks to the line at a time); every method is
 // thread-safe.
 #include "core/models.h"
