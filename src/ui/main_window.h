@@ -225,8 +225,9 @@ private:
     // True when the signal being handled comes from the running monitoring
     // worker (or the slot was called directly).
     bool is_from_running_monitoring() const;
-    // A started monitoring thread that has not ended (a stopped worker still
-    // finishing its exchange with the unit); nullptr when none holds the line.
+    // A started monitoring thread not yet released (a stopped worker still
+    // finishing its exchange with the unit, or its last signals still on
+    // their way); nullptr when none holds the line.
     WorkerThread* monitoring_thread_on_line();
     // Until a stopped monitoring worker has let go of the port, the waiting
     // dialog is shown; returns false when the window was closed meanwhile.

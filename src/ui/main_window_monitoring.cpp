@@ -21,6 +21,7 @@
 #include "workers/monitoring_worker.h"
 #include "workers/worker_thread.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -113,11 +114,10 @@ void MainWindow::start_monitoring()
 WorkerThread* MainWindow::monitoring_thread_on_line()
 {
     for (WorkerThread* owner : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly)) {
-        // Released owners have no worker; an owner not yet started is not on the line.
-        if (!qobject_cast<MonitoringWorker*>(owner->worker()) || !owner->is_running())
-            continue;
-        // Only a look: a thread that has ended has closed its port.
-        if (!owner->wait(0))
+        // Released owners have no worker; an owner not yet started is not on
+        // the line. One whose thread has ended but that is not yet released
+        // still has signals on their way.
+        if (qobject_cast<MonitoringWorker*>(owner->worker()) && owner->is_running())
             return owner;
     }
     return nullptr;
@@ -128,6 +128,14 @@ bool MainWindow::wait_for_stopped_monitoring()
     WorkerThread* holding = monitoring_thread_on_line();
     if (!holding)
         return true;
+    if (holding->wait(0)) {
+        // The worker has ended: only its last signals and its release are
+        // still on their way, a moment, with no dialog.
+        QEventLoop until_released;
+        connect(holding, &WorkerThread::finished, &until_released, &QEventLoop::quit);
+        until_released.exec(QEventLoop::ExcludeUserInputEvents);
+        return !is_window_closed;
+    }
     log_info(QStringLiteral("Порт занят остановленным мониторингом: ожидание завершения его обмена с МЗО-И"));
     // The owner's `finished` comes through this loop once the thread has
     // ended, after every signal of its worker.
