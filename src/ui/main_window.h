@@ -134,7 +134,7 @@ public slots:
     // Monitoring (main_window_monitoring.cpp)
     void manage_monitoring();
     void start_monitoring();
-    // Returns once the worker has let go of the port (see the file).
+    // Does not wait for the worker to end (see the file).
     void stop_monitoring();
     void show_monitoring_modal_dialog(bool show_dialog);
     void set_sorting_disabled_while_monitoring(bool is_enabled);
@@ -232,9 +232,18 @@ private:
     // True when the signal being handled comes from the running monitoring
     // worker (or the slot was called directly).
     bool is_from_running_monitoring() const;
-    // A started monitoring thread other than `except` that has not ended
-    // (it outlasted its stop's wait); nullptr when none holds the line.
-    WorkerThread* monitoring_thread_on_line(const WorkerThread* except);
+    // A started monitoring thread not yet released (a stopped worker still
+    // finishing its exchange with the unit, or its last signals still on
+    // their way); nullptr when none holds the line.
+    WorkerThread* monitoring_thread_on_line();
+    // Until a stopped monitoring worker has let go of the port, the waiting
+    // dialog is shown; returns false when the window was closed meanwhile.
+    bool wait_for_stopped_monitoring();
+    QPointer<DownloadingMessageDialog> port_wait_dialog;
+    // The events of packets whose acknowledgement failed, shared by every
+    // device worker of the window; forgotten when the store is emptied or
+    // replaced.
+    std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets = std::make_shared<UnacknowledgedPackets>();
 
     // Monitoring beside an import (main_window_monitoring.cpp). An import
     // replaces every stored event, also those of a packet that monitoring

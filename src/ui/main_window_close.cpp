@@ -2,6 +2,9 @@
 // running worker to stop (its pauses wake at once, it closes its port), and
 // the window's destruction, right after the event loop has ended, waits for
 // their threads, so the process never ends with a worker still on the line.
+// A monitoring worker that has stored a packet first completes its
+// acknowledgement (at most three attempts, the window already gone), so that
+// the unit does not hand that packet out again.
 // The window's worker threads are WorkerThread children of the window, and the
 // current import's, which the window keeps as a member until the next import.
 #include "ui/main_window.h"
@@ -22,6 +25,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // import ends without its finish or error signal.
     if (monitoring_dialog)
         monitoring_dialog->close();
+    if (port_wait_dialog)
+        port_wait_dialog->close();
     if (downloading_from_file_dialog)
         downloading_from_file_dialog->close();
     QMainWindow::closeEvent(event);

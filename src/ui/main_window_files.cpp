@@ -110,6 +110,8 @@ bool MainWindow::end_downloading_from_file()
 
 void MainWindow::stop_downloading_from_file_after_finish(const QString& filename)
 {
+    // The store holds the file's events now.
+    unacknowledged_packets->forget_all();
     if (!end_downloading_from_file())
         return;
     QMessageBox::information(this, QStringLiteral("Успешно"),

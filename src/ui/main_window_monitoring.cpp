@@ -2,10 +2,12 @@
 // new events added at the top of the table.
 //
 // One worker on the line at a time. A stop sets the worker's cancel flag,
-// which wakes its pauses at once, and then waits the short moment until the
-// worker has closed its client: when stop_monitoring returns, the port is
-// free for the next start or a reading run. Should a worker not end within
-// that wait, the next start is held back until it has.
+// which wakes its pauses at once, and returns: the window never waits for the
+// worker. The worker ends by itself, mostly at once; but a packet it has
+// stored still gets its acknowledging count request with all its attempts and
+// pauses, seconds against a unit that has stopped answering. Until the worker
+// has ended, the port is busy: a start of monitoring or a reading run waits
+// for it with the waiting dialog.
 //
 // Each start makes a new worker and thread owner, a child of the window; an
 // owner deletes itself once its thread has ended and the worker is released.
@@ -19,6 +21,7 @@
 #include "workers/monitoring_worker.h"
 #include "workers/worker_thread.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,14 +31,11 @@
 
 namespace {
 
-// Longer than a stopped worker ever needs: a request under way ends within the
-// reply timeout, and a packet already stored gets one acknowledging request.
-constexpr unsigned long MONITORING_STOP_WAIT_MS = 5000;
-
 const QString START_MONITORING_TEXT = QStringLiteral("Начать мониторинг");
 const QString STOP_MONITORING_TEXT = QStringLiteral("Остановить мониторинг");
 const QString MONITORING_NOTICE = QStringLiteral("Идет процесс мониторинга");
 const QString MONITORING_DIALOG_TEXT = QStringLiteral("Подождите, идет чтение новых событий");
+const QString PORT_WAIT_DIALOG_TEXT = QStringLiteral("Подождите, мониторинг завершает обмен с МЗО-И");
 
 }  // namespace
 
@@ -60,6 +60,8 @@ void MainWindow::start_monitoring()
         QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите порт"));
         return;
     }
+    if (!wait_for_stopped_monitoring())
+        return;
 
     monitoring_batch_open = false;
     monitoring_rows_held = false;
@@ -72,6 +74,7 @@ void MainWindow::start_monitoring()
     ui.label_monitoring_process_in_progress->setText(MONITORING_NOTICE);
 
     auto worker = std::make_unique<MonitoringWorker>(port, startup_dictionaries.store, worker_timing);
+    worker->share_unacknowledged_packets(unacknowledged_packets);
     MonitoringWorker* monitoring_widget = worker.get();
     connect(monitoring_widget, &MonitoringWorker::show_downloading_dialog, this,
             &MainWindow::show_monitoring_modal_dialog);
@@ -105,26 +108,42 @@ void MainWindow::start_monitoring()
     ui.table->setSortingEnabled(false);
     start_timer();
     log_info(QStringLiteral("Попытка старта процесса мониторинга"));
-
-    // An earlier worker that outlasted its stop's wait still holds the line:
-    // this one starts once that one has ended.
-    if (WorkerThread* holding = monitoring_thread_on_line(thread))
-        connect(holding, &WorkerThread::finished, thread, &WorkerThread::start);
-    else
-        thread->start();
+    thread->start();
 }
 
-WorkerThread* MainWindow::monitoring_thread_on_line(const WorkerThread* except)
+WorkerThread* MainWindow::monitoring_thread_on_line()
 {
     for (WorkerThread* owner : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly)) {
-        // Released owners have no worker; an owner not yet started is not on the line.
-        if (owner == except || !qobject_cast<MonitoringWorker*>(owner->worker()) || !owner->is_running())
-            continue;
-        // Its stop has waited already: only look whether it has ended since.
-        if (!owner->wait(0))
+        // Released owners have no worker; an owner not yet started is not on
+        // the line. One whose thread has ended but that is not yet released
+        // still has signals on their way.
+        if (qobject_cast<MonitoringWorker*>(owner->worker()) && owner->is_running())
             return owner;
     }
     return nullptr;
+}
+
+bool MainWindow::wait_for_stopped_monitoring()
+{
+    WorkerThread* holding = monitoring_thread_on_line();
+    if (!holding)
+        return true;
+    if (holding->wait(0)) {
+        // The worker has ended: only its last signals and its release are
+        // still on their way, a moment, with no dialog.
+        QEventLoop until_released;
+        connect(holding, &WorkerThread::finished, &until_released, &QEventLoop::quit);
+        until_released.exec(QEventLoop::ExcludeUserInputEvents);
+        return !is_window_closed;
+    }
+    log_info(QStringLiteral("Порт занят остановленным мониторингом: ожидание завершения его обмена с МЗО-И"));
+    // The owner's `finished` comes through this loop once the thread has
+    // ended, after every signal of its worker.
+    DownloadingMessageDialog dialog(PORT_WAIT_DIALOG_TEXT);
+    port_wait_dialog = &dialog;
+    connect(holding, &WorkerThread::finished, &dialog, &QDialog::close);
+    dialog.exec();
+    return !is_window_closed;
 }
 
 void MainWindow::stop_monitoring()
@@ -133,11 +152,10 @@ void MainWindow::stop_monitoring()
     is_monitoring_running = false;
     ui.label_monitoring_process_in_progress->clear();
 
+    // No wait: the worker ends by itself (see the top of the file).
     if (monitoring_thread) {
         monitoring_thread->stop();
         monitoring_thread->quit();
-        // The worker ends at once; wait for it to have let go of the port.
-        monitoring_thread->wait(MONITORING_STOP_WAIT_MS);
     }
 
     ui.table->setSortingEnabled(true);

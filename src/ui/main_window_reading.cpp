@@ -82,12 +82,15 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
         QMessageBox::warning(this, ERROR_TITLE, QStringLiteral("Остановите мониторинг перед началом чтения"));
         return;
     }
+    if (!wait_for_stopped_monitoring())
+        return;
 
     // A store that cannot be written leaves everything as it was.
     if (!write_store(this, store_session.path(), [this] { clear_events_db(store_session); }))
         return;
     start_timer();
     log_info(QStringLiteral("База данных очищена"));
+    unacknowledged_packets->forget_all();
     is_mzo_reading_canceled = false;
     cancel_filtering();
     table_model->clear();
@@ -124,6 +127,7 @@ void MainWindow::start_reading_one_mzo(int adress)
 
     auto worker = std::make_unique<ReadingMZOWorker>(chosen_port(), adress, startup_dictionaries.store,
                                                      worker_timing);
+    worker->share_unacknowledged_packets(unacknowledged_packets);
     ReadingMZOWorker* w = worker.get();
     connect(w, &ReadingMZOWorker::new_table_row, this, &MainWindow::add_row_in_table);
     connect(w, &ReadingMZOWorker::data_rec_trans, this, &MainWindow::set_rec_trans_data);

@@ -7,7 +7,6 @@
 #include "device/ports.h"
 #include "logs_configs.h"
 #include "store/crud.h"
-#include "workers/packet_store.h"
 #include "workers/worker_errors.h"
 
 #include <QMetaType>
@@ -52,12 +51,19 @@ DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const Codes
     : Worker(parent),
       port(port_name),
       codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
-      timing_(std::move(timing))
+      timing_(std::move(timing)),
+      unacknowledged_(std::make_shared<UnacknowledgedPackets>())
 {
     register_worker_types();
 }
 
 DeviceWorker::~DeviceWorker() = default;
+
+void DeviceWorker::share_unacknowledged_packets(std::shared_ptr<UnacknowledgedPackets> packets)
+{
+    if (packets)
+        unacknowledged_ = std::move(packets);
+}
 
 void DeviceWorker::announce_tx_rx(const QString& tx_rx_text)
 {
@@ -193,12 +199,16 @@ void DeviceWorker::close_session()
     session_.reset();
 }
 
-QList<Event> DeviceWorker::store_packet(const QVector<quint16>& packet)
+QList<Event> DeviceWorker::store_new_events(const QList<DecodedEvent>& decoded, int adress)
 {
+    const int repeated = unacknowledged_->stored_already(adress, decoded);
+    if (repeated > 0)
+        log_info(QStringLiteral("МЗО-И передал повторно неподтвержденные события (%1), они уже сохранены.")
+                     .arg(repeated));
     try {
         if (!session_)
             open_session();
-        return get_events_from_data_packet(packet, *session_, *codes_).second;
+        return save_events_to_db(*session_, *codes_, decoded.mid(repeated));
     } catch (const DatabaseError& error) {
         // The log tells a store that failed from a line fault. A stop ends a
         // wait for the store's lock with a failure too; that is no fault.
@@ -216,7 +226,9 @@ QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entrie
     const qint64 unread = unread_entries.value(0);
     emit tx_rx(TX);
     const QVector<quint16> packet = get_packet(unread_entries, client, adress);
-    const QList<Event> events = store_packet(packet);
+    // Every record decodes before anything is stored: one bad record keeps the whole packet out.
+    const QList<DecodedEvent> decoded = decode_data_packet(packet).second;
+    const QList<Event> events = store_new_events(decoded, adress);
     emit tx_rx(RX);
     emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET)));
     packet_stored();
@@ -231,9 +243,14 @@ QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entrie
         const AcknowledgingPacket acknowledging(acknowledging_packet_);
         next_count = get_unread_entries(client, adress);
     } catch (...) {
+        // The unit still counts the packet as unread and hands it out again.
+        unacknowledged_->remember(adress, decoded);
+        log_warning(QStringLiteral("МЗО-И не подтвердил получение пакета: его события сохранены и при повторной "
+                                   "передаче сохранены не будут."));
         emit_rows();
         throw;
     }
+    unacknowledged_->forget(adress);
     emit_rows();
     return next_count;
 }

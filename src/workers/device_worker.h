@@ -7,6 +7,7 @@
 #include "device/client.h"
 #include "device/commands.h"
 #include "store/session.h"
+#include "workers/unacknowledged_packets.h"
 #include "workers/worker.h"
 
 #include <QList>
@@ -37,7 +38,7 @@ void register_worker_types();
 // conversation). One exception: a packet that has been stored still gets its
 // acknowledging count request, with all its attempts and pauses, which the
 // unit needs to count the packet as delivered; a packet left unacknowledged
-// would be read, and stored, once more by the next monitoring.
+// may come once more to the next monitoring (and is not stored again).
 class DeviceWorker : public Worker, public LinkTrafficObserver {
     Q_OBJECT
 public:
@@ -52,6 +53,11 @@ public:
     virtual QVector<quint16> get_unread_entries(ModbusClient& client, int adress);
     // The registers of a packet request sized for the first value of `unread_entries`.
     QVector<quint16> get_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+
+    // The memory of unacknowledged packets that this worker shares with the
+    // workers before and after it (each has one of its own until then). Set
+    // before the worker starts.
+    void share_unacknowledged_packets(std::shared_ptr<UnacknowledgedPackets> packets);
 
     void announce_tx_rx(const QString& tx_rx_text) override;
     bool is_stopped() const override;
@@ -90,11 +96,15 @@ protected:
     // packet_stored(), then the count request that acknowledges the packet,
     // and the packet's rows in record order. The rows are emitted even when
     // the acknowledgement fails or the worker is stopped during it, before the
-    // failure goes on: the table always shows what the store holds. Returns
-    // the new count reply.
+    // failure goes on: the table always shows what the store holds. A packet
+    // whose acknowledgement failed is remembered; the leading events of the
+    // unit's next packet that repeat it are neither stored nor emitted again.
+    // Returns the new count reply.
     QVector<quint16> read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
     // Called once a packet is stored, before its acknowledgement.
     virtual void packet_stored() {}
+    // The unit's read-out starts anew: what it hands out next is no resend.
+    void forget_unacknowledged_packet(int adress) { unacknowledged_->forget(adress); }
 
     // The worker's own database connection, open only while run runs.
     Session& open_session();
@@ -109,10 +119,13 @@ protected:
 private:
     // True when a fresh port list holds `port` exactly (free and present).
     bool port_is_listed_plainly() const;
-    // Decodes a packet and stores it through this worker's own connection.
-    QList<Event> store_packet(const QVector<quint16>& packet);
+    // Stores, through this worker's own connection, the decoded events of a
+    // packet from unit `adress` but those at its start that the unit's
+    // remembered unacknowledged packet holds already.
+    QList<Event> store_new_events(const QList<DecodedEvent>& decoded, int adress);
 
     std::optional<Session> session_;
+    std::shared_ptr<UnacknowledgedPackets> unacknowledged_;
     // Set while the count request that acknowledges a stored packet runs
     // (worker thread only).
     bool acknowledging_packet_ = false;

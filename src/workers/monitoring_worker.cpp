@@ -17,21 +17,35 @@ void MonitoringWorker::start_reading(const QVector<quint16>& unread_entries, Mod
     if (unread_entries.value(0) > DOWNLOADING_DIALOG_THRESHOLD)
         emit show_downloading_dialog(true);
 
+    QVector<quint16> count_reply = unread_entries;
+    std::exception_ptr failure_after_stop;
     try {
-        QVector<quint16> count_reply = unread_entries;
         while (count_reply.value(0) > 0 && !is_canceled)
             count_reply = read_packet(count_reply, client, adress);
-    } catch (...) {
-        // Stopped by the user: the burst ends as it does after its last
-        // packet, so the waiting dialog closes and the counters update.
+    } catch (const StopRequested&) {
+        // Stopped by the user between attempts. The burst ends as it does
+        // after its last packet, so the waiting dialog closes and the
+        // counters update.
         if (!is_stopped_by_user())
             throw;
+    } catch (...) {
+        // A failure met after the user's stop ends the burst the same way.
+        if (!is_stopped_by_user())
+            throw;
+        failure_after_stop = std::current_exception();
     }
 
     emit event_code_filter_update(true);
     emit update_total_events_count(true);
     emit show_downloading_dialog(false);
-    log_info(QStringLiteral("Все непрочитанные события успешно получены."));
+    if (failure_after_stop)
+        log_warning(QStringLiteral("Чтение непрочитанных событий прервано: мониторинг остановлен, последний обмен "
+                                   "с МЗО-И завершился ошибкой: ")
+                    + failure_text(failure_after_stop));
+    else if (count_reply.value(0) > 0)
+        log_info(QStringLiteral("Чтение непрочитанных событий прервано: мониторинг остановлен."));
+    else
+        log_info(QStringLiteral("Все непрочитанные события успешно получены."));
 }
 
 void MonitoringWorker::run()

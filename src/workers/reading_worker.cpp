@@ -91,6 +91,8 @@ void ReadingMZOWorker::read_whole_log(std::unique_ptr<ModbusClient>& client)
     if (is_canceled)
         return;
     initialize_reading(*client, adress);
+    // The read-out starts anew: the unit's next packet repeats no earlier one.
+    forget_unacknowledged_packet(adress);
     if (is_canceled)
         return;
     QVector<quint16> count_reply = get_unread_entries(*client, adress);

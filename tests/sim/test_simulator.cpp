@@ -406,6 +406,42 @@ TEST(SimulatorLine, FaultsSeenByAMaster)
     EXPECT_EQ(count_of(m), -1);
     EXPECT_EQ(count_of(m), 20);
 
+    // A count read that goes unanswered leaves the packet handed out to the
+    // next count read, which acknowledges it; a unit that forgets the packet
+    // of a failed acknowledgement hands it out anew with the next packet
+    // request. A count read with no packet to acknowledge still answers.
+    ASSERT_EQ(packet_read().error, 0);
+    sim.silent_for_next(1, 1, COUNT_REGISTER);
+    EXPECT_EQ(count_of(m), -1);
+    EXPECT_EQ(count_of(m), 12) << "acknowledged by the next count read";
+    sim.update_faults(1, [](UnitFaults& f) {
+        f.fail_acknowledgements = 2;
+        f.acknowledgement_exception = 4;
+        f.forget_unacknowledged_packet = true;
+    });
+    EXPECT_EQ(count_of(m), 12) << "nothing to acknowledge";
+    const ReadResult unacknowledged = packet_read();
+    ASSERT_EQ(unacknowledged.error, 0);
+    EXPECT_EQ(count_of(m), -1);
+    EXPECT_EQ(sim.unacknowledged_records(1), 0) << "forgotten";
+    sim.update_faults(1, [](UnitFaults& f) { f.acknowledgement_exception = 0; });
+    EXPECT_EQ(count_of(m), -1) << "the next count read in a row fails too, without a reply";
+    EXPECT_EQ(count_of(m), 12) << "the unread entries are those before the packet";
+    EXPECT_EQ(packet_read().values, unacknowledged.values) << "the same packet again";
+    EXPECT_EQ(count_of(m), 4);
+    EXPECT_EQ(sim.delivered_entries(1), 16);
+    sim.update_faults(1, [](UnitFaults& f) {
+        f.fail_acknowledgements = 1;
+        f.forget_unacknowledged_packet = false;
+    });
+    ASSERT_EQ(packet_read().error, 0);
+    EXPECT_EQ(count_of(m), -1);
+    EXPECT_EQ(sim.unacknowledged_records(1), 4) << "kept";
+    EXPECT_EQ(count_of(m), 0);
+    EXPECT_EQ(sim.delivered_entries(1), 20);
+    sim.clear_faults(1);
+    sim.add_unit(1, generate_log(20, 5));
+
     // A corrupted reply is lost to the master, but the unit did act on it:
     // the count read acknowledged the packet.
     ASSERT_EQ(packet_read().error, 0);

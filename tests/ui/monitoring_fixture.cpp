@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -42,8 +43,16 @@ bool ModalWatch::waiting_dialog_visible()
 bool ModalWatch::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
-        if (auto* dialog = qobject_cast<DownloadingMessageDialog*>(watched))
+        if (auto* dialog = qobject_cast<DownloadingMessageDialog*>(watched)) {
             waiting_dialogs << dialog->windowTitle() + QStringLiteral(": ") + dialog->text;
+            if (on_waiting_dialog) {
+                QPointer<DownloadingMessageDialog> shown(dialog);
+                QTimer::singleShot(0, this, [this, shown] {
+                    if (shown && shown->isVisible())
+                        on_waiting_dialog(*shown);
+                });
+            }
+        }
     }
     return false;
 }

@@ -10,8 +10,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
+class DownloadingMessageDialog;
 class QPushButton;
 
 // Worker pauses for tests: 50 ms between attempts, 100 ms between quiet polls.
@@ -32,6 +34,8 @@ public:
 
     QList<Box> boxes;
     QStringList waiting_dialogs;  // "title: text" of each waiting dialog shown
+    // Runs from inside each waiting dialog's loop, once it is shown.
+    std::function<void(DownloadingMessageDialog&)> on_waiting_dialog;
 
     static bool waiting_dialog_visible();
 

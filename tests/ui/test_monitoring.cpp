@@ -1,15 +1,18 @@
 // Monitoring from the main window against the simulated unit: the start and
 // its refusal, new events at the top, the waiting dialog of large batches,
-// failures, the refusals while it runs, and stops that free the port at once.
+// failures, the refusals while it runs, stops that never make the window wait,
+// and what is pressed while a stopped worker still holds the port.
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
 
 #include "core/exceptions.h"
 #include "device/commands.h"
+#include "dialog_answerer.h"
 #include "logs_configs.h"
 #include "monitoring_fixture.h"
 #include "store/crud.h"
+#include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "unit_log.h"
 #include "workers/reading_worker.h"
 #include "workers/worker_errors.h"
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -43,6 +48,24 @@ QString read_log(const TempWorkdir& dir)
 {
     QFile file(dir.file(QStringLiteral("logs/mzo.log")));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Count requests the unit got since its last packet request: the attempts of
+// that packet's acknowledgement, and any poll after it.
+std::size_t counts_after_last_packet(const MzoSimulator& sim)
+{
+    std::size_t counts = 0;
+    for (const RequestRecord& request : sim.requests())
+        counts = request.start_register == DATA_PACKET_REGISTER ? 0 : counts + 1;
+    return counts;
+}
+
+QList<int> registers_requested(const MzoSimulator& sim)
+{
+    QList<int> registers;
+    for (const RequestRecord& request : sim.requests())
+        registers << request.start_register;
+    return registers;
 }
 
 // Entries of the calling process: its threads and its open files.
@@ -105,7 +128,6 @@ TEST_F(MonitoringTest, NewEventsAppearAtTheTopAndTheStopRestoresTheTable)
     press(ui.btn_monitoring);
     EXPECT_EQ(ui.btn_monitoring->text(), QStringLiteral("Начать мониторинг"));
     EXPECT_TRUE(ui.label_monitoring_process_in_progress->text().isEmpty());
-    EXPECT_TRUE(port_free()) << "the stop returns once the worker has let go of the port";
     EXPECT_TRUE(ui.table->isSortingEnabled());
     EXPECT_EQ(numbers_shown(), (QList<qint64>{103, 102, 101, 3, 2, 1})) << "sorted by the header again";
     EXPECT_EQ(ui.label_count_of_log_entries->text(), QStringLiteral("Количество записей: 6"));
@@ -114,6 +136,7 @@ TEST_F(MonitoringTest, NewEventsAppearAtTheTopAndTheStopRestoresTheTable)
     EXPECT_TRUE(ui.filter_event_code->itemText(0).startsWith(QStringLiteral("1 - ")));
     EXPECT_TRUE(ui.btn_filter->isEnabled()) << "the refilled code list enables filtering";
     ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s));
+    EXPECT_TRUE(port_free()) << "the worker let go of the port as it ended";
 
     const QString log = read_log(workdir);
     const int start = log.indexOf(QStringLiteral("[INFO] - Попытка старта процесса мониторинга"));
@@ -232,9 +255,10 @@ TEST_F(MonitoringTest, FilteringIsRefusedWhileMonitoringRuns)
         "[WARNING] - Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров.")));
 }
 
-// "Остановить мониторинг" and at once a reading of the unit: the reading's
-// first attempt to open the port succeeds, whatever the stop interrupted.
-TEST_F(MonitoringTest, AStopFreesThePortForAReadingAtOnce)
+// "Остановить мониторинг", and a reading of the unit as soon as the stopped
+// worker has ended by itself: the reading's first attempt to open the port
+// succeeds, whatever the stop interrupted.
+TEST_F(MonitoringTest, AStoppedWorkerLeavesThePortFreeForAReading)
 {
     const struct {
         const char* name;
@@ -260,6 +284,7 @@ TEST_F(MonitoringTest, AStopFreesThePortForAReadingAtOnce)
         QTest::qWait(50);  // the count's reply has come: the worker pauses or reads on
 
         press(w.widgets().btn_monitoring);
+        ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 10s)) << "the stopped worker ends";
         EXPECT_TRUE(port_free());
         simulator->clear_faults(UNIT);
 
@@ -290,8 +315,148 @@ TEST_F(MonitoringTest, AStopFreesThePortForAReadingAtOnce)
     }
 }
 
-// Starting and stopping 50 times: never two workers on the line, no failure,
-// and afterwards no thread, worker or open port left behind.
+// A unit that stops answering right after a packet (and forgets it, as one
+// that restarts): monitoring's worker repeats the packet's acknowledging count
+// request, each attempt a 1-s reply timeout. "Остановить мониторинг" in that
+// time returns at once and the window goes on handling events; the worker
+// finishes the acknowledgement by itself. What the user presses meanwhile
+// waits for the port with the waiting dialog: "Считать" then reads the unit,
+// "Начать мониторинг" then receives the packet again and shows none of its
+// events twice, and a close of the window ends the wait and starts nothing.
+TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsWaitsForThePort)
+{
+    enum class Then { read, monitor, close };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {
+        {"Считать", Then::read},
+        {"Начать мониторинг", Then::monitor},
+        {"the window closes during the wait", Then::close},
+    };
+    const std::vector<UnitEvent> log = generate_log(7, 21);
+    const QString waiting = QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
+        config_logs(workdir.file(QStringLiteral("logs")));
+        simulator->add_unit(UNIT, std::vector<UnitEvent>(log.begin(), log.begin() + 5));
+        simulator->update_faults(UNIT, [](UnitFaults& f) {
+            f.fail_acknowledgements = CONNECTION_ATTEMPTS_COUNT;
+            f.forget_unacknowledged_packet = true;
+        });
+        simulator->clear_requests();
+        MainWindow& w = monitoring_window(WorkerTiming{300ms, 100ms});
+        const MainWindowUi& ui = w.widgets();
+        ModalWatch watch;
+        DialogAnswerer answerer;
+        answerer.on_adresses = [](SelectMZOAdressDialog& dialog) {
+            type_adresses_and_apply(dialog, QStringLiteral("1"));
+        };
+
+        press(ui.btn_monitoring);
+        ASSERT_TRUE(wait_until(
+            [this] { return requests_to(DATA_PACKET_REGISTER) == 1 && counts_after_last_packet(*simulator) >= 1; },
+            10s));
+        auto* stopped = w.findChild<WorkerThread*>();
+        ASSERT_NE(stopped, nullptr);
+        bool end_announced = false;
+        QObject::connect(stopped, &WorkerThread::finished, &w, [&end_announced] { end_announced = true; });
+
+        QElapsedTimer stop_clock;
+        stop_clock.start();
+        press(ui.btn_monitoring);
+        const qint64 stop_ms = stop_clock.elapsed();
+        std::cout << "[ stop     ] during the acknowledgement (" << c.name << "): the stop took " << stop_ms
+                  << " ms\n";
+        EXPECT_FALSE(monitoring_shown_running());
+        EXPECT_FALSE(end_announced) << "the stop returned before the worker's end";
+        EXPECT_LT(counts_after_last_packet(*simulator), std::size_t(CONNECTION_ATTEMPTS_COUNT))
+            << "the acknowledgement was still under way";
+        int on_line_meanwhile = -1;
+        QTimer::singleShot(0, &w, [this, &on_line_meanwhile] { on_line_meanwhile = worker_threads_on_line(); });
+        ASSERT_TRUE(wait_until([&on_line_meanwhile] { return on_line_meanwhile >= 0; }, 5s));
+        EXPECT_EQ(on_line_meanwhile, 1) << "the window handles events while the worker acknowledges";
+
+        const QList<int> monitoring_requests{UNREAD_COUNT_REGISTER, DATA_PACKET_REGISTER, UNREAD_COUNT_REGISTER,
+                                             UNREAD_COUNT_REGISTER, UNREAD_COUNT_REGISTER};
+        switch (c.then) {
+        case Then::read:
+            press(ui.btn_start_reading);  // returns when the reading run is over
+            EXPECT_TRUE(end_announced);
+            EXPECT_EQ(watch.waiting_dialogs, QStringList{waiting});
+            ASSERT_EQ(answerer.seen.size(), 3) << answerer.seen.join(QStringLiteral("; ")).toStdString();
+            EXPECT_EQ(answerer.seen.first(), QStringLiteral("progress: Адрес МЗО-И: 1"));
+            ASSERT_EQ(answerer.result_rows.size(), 1);
+            EXPECT_EQ(answerer.result_rows[0][3], QStringLiteral("Успешно"));
+            EXPECT_EQ(count_events(*store), 5);
+            EXPECT_EQ(table_rows(), 5);
+            EXPECT_EQ(registers_requested(*simulator),
+                      monitoring_requests + QList<int>({UNIT_TYPE_REGISTER, INITIALIZE_REGISTER,
+                                                        UNREAD_COUNT_REGISTER, DATA_PACKET_REGISTER,
+                                                        UNREAD_COUNT_REGISTER}))
+                << "the acknowledgement made all its attempts before the reading began";
+            break;
+        case Then::monitor: {
+            press(ui.btn_monitoring);  // returns once the new worker has started
+            EXPECT_TRUE(end_announced);
+            EXPECT_TRUE(monitoring_shown_running());
+            EXPECT_EQ(watch.waiting_dialogs, QStringList{waiting});
+            simulator->append_event(UNIT, log[5]);
+            simulator->append_event(UNIT, log[6]);
+            ASSERT_TRUE(wait_until([this] { return simulator->delivered_entries(UNIT) == 7; }, 10s));
+            ASSERT_TRUE(wait_until(
+                [this, &ui] {
+                    return ui.label_count_of_log_entries->text() ==
+                           QStringLiteral("Количество записей: %1").arg(count_events(*store));
+                },
+                5s))
+                << "the burst has ended";
+            EXPECT_EQ(numbers_shown(), (QList<qint64>{7, 6, 5, 4, 3, 2, 1})) << "no event twice in the table";
+            QList<qint64> stored_numbers;
+            for (const Event& event : get_all_events(*store))
+                stored_numbers << event.number;
+            EXPECT_EQ(stored_numbers, (QList<qint64>{1, 2, 3, 4, 5, 6, 7})) << "no event twice in the store";
+            press(ui.btn_monitoring);
+            break;
+        }
+        case Then::close:
+            watch.on_waiting_dialog = [this](DownloadingMessageDialog&) { window->close(); };
+            press(ui.btn_start_reading);
+            EXPECT_EQ(watch.waiting_dialogs, QStringList{waiting});
+            EXPECT_TRUE(answerer.seen.isEmpty()) << "no reading started";
+            EXPECT_FALSE(read_log(workdir).contains(QStringLiteral("База данных очищена")));
+            window.reset();  // the worker finishes its acknowledgement first
+            EXPECT_TRUE(port_free());
+            EXPECT_EQ(registers_requested(*simulator), monitoring_requests)
+                << "all the acknowledgement's attempts, nothing of a reading";
+            EXPECT_EQ(count_events(*store), 5);
+            break;
+        }
+        EXPECT_TRUE(watch.boxes.isEmpty()) << watch.boxes.value(0).text.toStdString();
+
+        // The log tells what happened to the packet, and claims no success.
+        const QString text = read_log(workdir);
+        const int unacknowledged = text.indexOf(QStringLiteral("[WARNING] - МЗО-И не подтвердил получение пакета"));
+        EXPECT_GE(unacknowledged, 0);
+        EXPECT_GT(text.indexOf(QStringLiteral("[WARNING] - Чтение непрочитанных событий прервано: мониторинг "
+                                              "остановлен, последний обмен с МЗО-И завершился ошибкой")),
+                  unacknowledged);
+        const int success = text.indexOf(QStringLiteral("Все непрочитанные события успешно получены."));
+        if (c.then == Then::monitor) {
+            EXPECT_GT(text.indexOf(QStringLiteral("[INFO] - МЗО-И передал повторно неподтвержденные события (5)")),
+                      unacknowledged);
+            EXPECT_GT(success, unacknowledged) << "only the new monitoring's bursts succeed";
+        } else {
+            EXPECT_EQ(success, -1);
+        }
+        window.reset();
+    }
+}
+
+// Starting and stopping 50 times: never two workers on the line (a start
+// right after a stop waits for the stopped worker's end), no failure, and
+// afterwards no thread, worker or open port left behind.
 TEST_F(MonitoringTest, FiftyStartsAndStopsLeaveNothingBehind)
 {
     simulator->add_unit(UNIT, {});
@@ -322,11 +487,10 @@ TEST_F(MonitoringTest, FiftyStartsAndStopsLeaveNothingBehind)
         }
         press(w.widgets().btn_monitoring);
         ASSERT_FALSE(monitoring_shown_running());
-        ASSERT_EQ(worker_threads_on_line(), 0) << "the next start finds the line free";
-        ASSERT_TRUE(port_free());
     }
 
     ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s)) << "every worker and thread released";
+    EXPECT_TRUE(port_free());
     EXPECT_TRUE(watch.boxes.isEmpty()) << watch.boxes.value(0).text.toStdString();
     EXPECT_TRUE(wait_until([&] { return entries_in(tasks) <= threads_before; }, 5s))
         << entries_in(tasks) << " threads, " << threads_before << " before";

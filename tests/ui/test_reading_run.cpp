@@ -365,7 +365,8 @@ TEST_F(ReadingRunTest, ReadingIsRefusedWhileMonitoringRunsAndNothingIsCleared)
     ui.btn_monitoring->click();
 }
 
-// "Остановить мониторинг" and at once "Считать": the reading's first attempts
+// "Остановить мониторинг" and at once "Считать": the reading waits until the
+// stopped worker has finished the packet under way, then its first attempts
 // find the port free and the line quiet. A lost attempt would cost the
 // reading its attempt pause, made long here, before it identified the unit; a
 // late monitoring request or a failed identification would show among the
@@ -430,9 +431,16 @@ TEST_F(ReadingRunTest, AReadingRightAfterMonitoringsStopLosesNoAttempt)
         QList<int> expected{sim::UNIT_TYPE_REGISTER, sim::INITIALIZE_REGISTER, sim::COUNT_REGISTER};
         for (int packet = 0; packet < (c.unit_events + 7) / 8; ++packet)
             expected << sim::PACKET_REGISTER << sim::COUNT_REGISTER;
-        EXPECT_EQ(registers, expected) << "one identification, nothing of monitoring's";
-        ASSERT_FALSE(requests.empty());
-        EXPECT_LT(requests.front().time - applied, LONG_ATTEMPT_PAUSE) << "no attempt was lost to the port";
+        const int reading_began = int(registers.indexOf(sim::UNIT_TYPE_REGISTER));
+        ASSERT_GE(reading_began, 0);
+        // The stopped worker's last packet request and its acknowledgement.
+        const QList<int> monitorings_end = registers.mid(0, reading_began);
+        EXPECT_TRUE(monitorings_end.isEmpty() || monitorings_end == QList<int>{sim::COUNT_REGISTER} ||
+                    monitorings_end == (QList<int>{sim::PACKET_REGISTER, sim::COUNT_REGISTER}))
+            << monitorings_end.size() << " requests of monitoring's";
+        EXPECT_EQ(registers.mid(reading_began), expected) << "one identification, nothing of monitoring's";
+        EXPECT_LT(requests[std::size_t(reading_began)].time - applied, LONG_ATTEMPT_PAUSE)
+            << "no attempt was lost to the port";
     }
 }
 

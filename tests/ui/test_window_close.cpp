@@ -1,5 +1,6 @@
 // Closing the main window while monitoring runs ends the whole process
-// cleanly and promptly: the program's own start-up runs in a child process
+// cleanly and promptly (once an acknowledgement under way has completed):
+// the program's own start-up runs in a child process
 // (mzo_window_driver, which starts monitoring and closes the window as a
 // user would) against the simulated unit served from this process.
 #include <QtGlobal>
@@ -15,6 +16,7 @@
 #include "support/temp_workdir.h"
 #include "unit_log.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -22,7 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <initializer_list>
 #include <iostream>
+#include <string>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -32,6 +39,51 @@ qint64 stamp(const QString& output, const QString& word)
     const QRegularExpression line(QStringLiteral("^%1 (\\d+)$").arg(word), QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(output);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// Starts the program's stand-in for the user in `workdir`, the window's port
+// being `port`, with the stand-in's own settings.
+void start_driver(QProcess& program, const TempWorkdir& workdir, const QString& port,
+                  std::initializer_list<std::pair<const char*, QString>> settings)
+{
+    {
+        Session store = open_store();
+        remember_combobox(store, port);  // the window starts with this port chosen
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QString::fromLatin1(EXTRA_PORTS_ENV), port);
+    for (const auto& [name, value] : settings)
+        environment.insert(QString::fromLatin1(name), value);
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(workdir.path());
+    program.start(QStringLiteral(MZO_WINDOW_DRIVER), QStringList());
+}
+
+// Once the program has ended: no crash, exit status 0, no thread left running,
+// monitoring stopped, the port's lock file gone and the port free. Returns the
+// milliseconds from the window's close to the program's end (-1 when they
+// were not both reported), which are also printed under `what`.
+qint64 expect_clean_end(QProcess& program, const QString& port, const std::string& what)
+{
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no crash";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("started\n"))) << out.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Мониторинг остановлен"))) << err.toStdString();
+    // The worker closed its client: its lock file went with it, and the port opens.
+    EXPECT_FALSE(QFile::exists(serial_port_lock_file_path(port)));
+    EXPECT_TRUE(port_is_usable(port));
+    const qint64 closing = stamp(out, QStringLiteral("closing"));
+    const qint64 exiting = stamp(out, QStringLiteral("exiting"));
+    if (closing < 0 || exiting < closing) {
+        ADD_FAILURE() << "the close and the end are not both reported: " << out.toStdString();
+        return -1;
+    }
+    std::cout << "[ close    ] " << what << ": " << (exiting - closing) << " ms from the close to the end\n";
+    return exiting - closing;
 }
 
 TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
@@ -58,43 +110,19 @@ TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
         simulator.add_unit(1, generate_log(c.unit_events, 11));
         simulator.start();
         const QString port = simulator.port_name();
-        {
-            Session store = open_store();
-            remember_combobox(store, port);  // the window starts with this port chosen
-        }
 
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QString::fromLatin1(EXTRA_PORTS_ENV), port);
-        environment.insert(QStringLiteral("MZO_DRIVER_ROWS"), QString::number(c.rows_before_close));
-        environment.insert(QStringLiteral("MZO_DRIVER_CLOSE_DELAY_MS"), QString::number(c.close_delay_ms));
-        program.setProcessEnvironment(environment);
-        program.setWorkingDirectory(workdir.path());
-        program.start(QStringLiteral(MZO_WINDOW_DRIVER), QStringList());
+        start_driver(program, workdir, port,
+                     {{"MZO_DRIVER_ROWS", QString::number(c.rows_before_close)},
+                      {"MZO_DRIVER_CLOSE_DELAY_MS", QString::number(c.close_delay_ms)}});
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(program.waitForFinished(60000)) << "the process ends";
 
-        const QString out = QString::fromUtf8(program.readAllStandardOutput());
-        const QString err = QString::fromUtf8(program.readAllStandardError());
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "no crash";
-        EXPECT_EQ(program.exitCode(), 0);
-        EXPECT_TRUE(out.startsWith(QStringLiteral("started\n"))) << out.toStdString();
-        const qint64 closing = stamp(out, QStringLiteral("closing"));
-        const qint64 exiting = stamp(out, QStringLiteral("exiting"));
-        ASSERT_GE(closing, 0) << out.toStdString();
-        ASSERT_GE(exiting, closing) << out.toStdString();
+        const qint64 close_to_end_ms = expect_clean_end(program, port, c.name);
         // A hang guard only; the time itself is reported.
-        EXPECT_LT(exiting - closing, 5000) << "from the close to the end of the program";
-        std::cout << "[ close    ] " << c.name << ": " << (exiting - closing) << " ms from the close to the end\n";
+        EXPECT_LT(close_to_end_ms, 5000) << "from the close to the end of the program";
         ::testing::Test::RecordProperty(c.paced ? "close_during_burst_ms" : "close_during_pause_ms",
-                                        int(exiting - closing));
-
-        EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("Мониторинг остановлен"))) << err.toStdString();
-        // The worker closed its client: its lock file went with it, and the port opens.
-        EXPECT_FALSE(QFile::exists(serial_port_lock_file_path(port)));
-        EXPECT_TRUE(port_is_usable(port));
+                                        int(close_to_end_ms));
         if (c.paced) {
             EXPECT_LT(simulator.unread_count(1), c.unit_events) << "the close came during the burst";
             EXPECT_GT(simulator.unread_count(1), 0);
@@ -103,6 +131,54 @@ TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
                 << "every packet the unit counts as delivered was stored";
         }
     }
+}
+
+// Closed while monitoring repeats the acknowledgement of a stored packet to a
+// unit that stopped answering right after it: the window goes at once, the
+// acknowledgement completes (here at its third attempt, so that the unit
+// counts the packet as delivered and will not hand it out again), and then
+// the process ends cleanly.
+TEST(WindowClose, ClosingDuringAnAcknowledgementCompletesItAndEndsCleanly)
+{
+    TempWorkdir workdir;
+    MzoSimulator::Options options;
+    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
+    MzoSimulator simulator(options);
+    simulator.add_unit(1, generate_log(5, 11));
+    simulator.update_faults(1, [](UnitFaults& f) { f.fail_acknowledgements = 2; });
+    simulator.start();
+    const QString port = simulator.port_name();
+    const QString close_file = workdir.file(QStringLiteral("close-now"));
+
+    QProcess program;
+    start_driver(program, workdir, port, {{"MZO_DRIVER_CLOSE_FILE", close_file}});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // The packet is stored and its first acknowledging count request is out.
+    const auto acknowledging = [&simulator] {
+        int counts = -1;
+        for (const RequestRecord& request : simulator.requests())
+            counts = request.start_register == sim::PACKET_REGISTER ? 0 : counts < 0 ? counts : counts + 1;
+        return counts >= 1;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!acknowledging() && waited.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(acknowledging()) << QString::fromUtf8(program.readAllStandardOutput()).toStdString();
+    {
+        QFile close_now(close_file);
+        ASSERT_TRUE(close_now.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(program.waitForFinished(60000)) << "the process ends";
+
+    const qint64 close_to_end_ms = expect_clean_end(program, port, "during the acknowledgement");
+    // A hang guard only: two reply timeouts and two pauses of 1 s remain at most.
+    EXPECT_LT(close_to_end_ms, 15000) << "from the close to the end of the program";
+    ::testing::Test::RecordProperty("close_during_acknowledgement_ms", int(close_to_end_ms));
+    EXPECT_EQ(simulator.delivered_entries(1), 5) << "the acknowledgement completed";
+    Session store = get_session();
+    EXPECT_EQ(count_events(store), 5);
 }
 
 }  // namespace

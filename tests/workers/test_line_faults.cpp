@@ -28,6 +28,10 @@
 //       MZO_READING_ERROR_MSG for a reading, reading_error
 //       MZO_READING_ERROR_MSG for monitoring): k = D, or k = D + P as above,
 //       the packet's rows shown before the failure. "Нет связи" holds nothing.
+// Monitoring may also meet acknowledgements that fail on purpose, the unit
+// forgetting the packet and handing it out again; monitoring is then started
+// again after each failure, as the user would, and the runs together keep
+// the invariant: the resent events are neither stored nor shown twice.
 //
 // The short form runs in the normal test suite. The long form runs on demand:
 //   MZO_SOAK_SEEDS=20 test_line_faults --gtest_filter='*Long*'
@@ -49,6 +53,7 @@
 #include "support/temp_workdir.h"
 #include "unit_log.h"
 #include "workers/threads.h"
+#include "workers/unacknowledged_packets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -153,6 +158,7 @@ struct Tally {
     int completed = 0;  // whole log read, or monitoring stopped with nothing unread
     int failed = 0;
     int failed_with_unacknowledged_packet = 0;
+    int restarts_after_unacknowledged_packet = 0;  // monitoring started again; the packet may come again
     long long events_checked = 0;
     long long requests = 0;
     InjectedFaults faults;
@@ -177,10 +183,12 @@ struct Tally {
     void print(const char* what) const
     {
         std::printf("%s (after %.1f s): %d runs (%d whole or stopped, %d ended by a failure, %d of these with a stored packet the unit "
-                    "never saw acknowledged), %lld events checked, %lld requests, %d faults injected: "
+                    "never saw acknowledged), %d monitoring restarts after an unacknowledged packet, "
+                    "%lld events checked, %lld requests, %d faults injected: "
                     "%d no reply, %d exception, %d bad CRC, %d delayed (%d past the reply timeout), "
                     "%d short, %d cut\n",
-                    what, double(clock.elapsed()) / 1000, runs, completed, failed, failed_with_unacknowledged_packet, events_checked, requests,
+                    what, double(clock.elapsed()) / 1000, runs, completed, failed, failed_with_unacknowledged_packet,
+                    restarts_after_unacknowledged_packet, events_checked, requests,
                     faults.total(), faults.no_reply, faults.exception, faults.bad_crc, faults.delayed, faults.late,
                     faults.short_reply, faults.cut_reply);
         std::fflush(stdout);
@@ -193,6 +201,10 @@ struct SoakCase {
     RandomFaults faults;
     WorkerTiming timing;
     int stop_at_packet = 0;  // the user stops the worker once this packet is stored (0: never)
+    // Monitoring: the acknowledgement of every Nth packet of a run fails all
+    // its attempts and the unit forgets the packet; monitoring is started
+    // again after every failure (0: neither).
+    int failed_acknowledgement_every = 0;
 };
 
 // The user's stop right after a packet was stored, before its acknowledgement.
@@ -205,6 +217,18 @@ void stop_at(RecordedRun& run, int packet, std::shared_ptr<std::atomic<bool>> st
             worker.is_canceled = true;
             *stopped = true;
         }
+    });
+}
+
+// Every attempt of the count request that acknowledges a packet fails, and
+// the unit forgets the packet (as one that restarts right after handing it
+// out): its next packet begins with the same events.
+void fail_acknowledgement(MzoSimulator& simulator)
+{
+    simulator.update_faults(UNIT, [](UnitFaults& f) {
+        f.fail_acknowledgements = CONNECTION_ATTEMPTS_COUNT;
+        f.acknowledgement_exception = 4;
+        f.forget_unacknowledged_packet = true;
     });
 }
 
@@ -302,7 +326,8 @@ protected:
     }
 
     // Monitoring of a unit whose log grows while it runs; stopped by the
-    // user once the whole log is in the unit and nothing is unread.
+    // user once the whole log is in the unit and nothing is unread. With
+    // acknowledgements failing on purpose, started again after each failure.
     void soak_monitoring(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
     {
         SCOPED_TRACE(testing::Message() << "monitoring, seed " << c.seed);
@@ -314,43 +339,86 @@ protected:
         simulator.set_random_faults(UNIT, c.faults);
         simulator.clear_requests();
 
-        RecordedRun run(std::make_unique<MonitoringWorker>(simulator.port_name(), codes, c.timing));
-        auto stopped = std::make_shared<std::atomic<bool>>(false);
-        stop_at(run, c.stop_at_packet, stopped);
-        run.start();
+        // Shared by the runs, as the window shares it between its workers.
+        const auto unacknowledged = std::make_shared<UnacknowledgedPackets>();
+        QList<Event> rows;
         std::size_t appended = at_start;
-        bool stop_sent = false;
         QElapsedTimer clock;
         clock.start();
-        while (!run.wait_released(100ms)) {
-            ASSERT_LT(clock.elapsed(), time_limit.count()) << "monitoring hangs";
-            if (appended < log.size()) {
-                const std::size_t until = std::min(log.size(), appended + per_append);
-                for (; appended < until; ++appended)
-                    simulator.append_event(UNIT, log[appended]);
-            } else if (!stop_sent && simulator.unread_count(UNIT) == 0) {
-                run.stop();
-                stop_sent = true;
+        for (;;) {
+            bool stop_sent = false;
+            auto worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, c.timing);
+            worker->share_unacknowledged_packets(unacknowledged);
+            RecordedRun run(std::move(worker));
+            auto stopped = std::make_shared<std::atomic<bool>>(false);
+            stop_at(run, c.stop_at_packet, stopped);
+            if (c.failed_acknowledgement_every > 0) {
+                run.on_packet_stored([this, &c](int packet, DeviceWorker&) {
+                    if (packet % c.failed_acknowledgement_every == 0)
+                        fail_acknowledgement(simulator);
+                });
             }
-        }
+            run.start();
+            while (!run.wait_released(100ms)) {
+                ASSERT_LT(clock.elapsed(), time_limit.count()) << "monitoring hangs";
+                if (appended < log.size()) {
+                    const std::size_t until = std::min(log.size(), appended + per_append);
+                    for (; appended < until; ++appended)
+                        simulator.append_event(UNIT, log[appended]);
+                } else if (!stop_sent && simulator.unread_count(UNIT) == 0) {
+                    run.stop();
+                    stop_sent = true;
+                }
+            }
+            rows += run.rows;
+            expect_rows_before_the_end(run);
 
-        Ending ending = Ending::stopped;
-        if (!run.errors.isEmpty()) {
-            ending = Ending::failure;
-            EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
-            EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
-        } else {
-            EXPECT_TRUE(stop_sent || *stopped) << "monitoring ended by itself without a failure";
-            if (!*stopped) {
-                EXPECT_EQ(stored().size(), int(appended)) << "stopped with nothing unread, yet not all stored";
+            Ending ending = Ending::stopped;
+            if (!run.errors.isEmpty()) {
+                ending = Ending::failure;
+                EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
+                EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
+                if (c.failed_acknowledgement_every > 0) {
+                    if (stored().size() > simulator.delivered_entries(UNIT))
+                        ++tally.restarts_after_unacknowledged_packet;
+                    continue;
+                }
+            } else {
+                EXPECT_TRUE(stop_sent || *stopped) << "monitoring ended by itself without a failure";
+                if (!*stopped) {
+                    EXPECT_EQ(stored().size(), int(appended)) << "stopped with nothing unread, yet not all stored";
+                }
             }
+            expect_store_invariant("monitoring, seed " + std::to_string(c.seed),
+                                   std::vector<UnitEvent>(log.begin(), log.begin() + long(appended)), rows, ending,
+                                   tally);
+            return;
         }
-        expect_invariant("monitoring, seed " + std::to_string(c.seed),
-                         std::vector<UnitEvent>(log.begin(), log.begin() + long(appended)), run, ending, tally);
     }
 
     void expect_invariant(const std::string& what, const std::vector<UnitEvent>& log, const RecordedRun& run,
                           Ending ending, Tally& tally)
+    {
+        expect_rows_before_the_end(run);
+        expect_store_invariant(what, log, run.rows, ending, tally);
+    }
+
+    // Every row reached the window before the failure or end signals.
+    void expect_rows_before_the_end(const RecordedRun& run)
+    {
+        const int last_row = int(run.signals_in_order.lastIndexOf(QStringLiteral("new_table_row")));
+        int first_end = run.signals_in_order.size();
+        for (const char* end_signal : {"mzo_reading_result", "reading_error"}) {
+            const int at = int(run.signals_in_order.indexOf(QLatin1String(end_signal)));
+            if (at >= 0)
+                first_end = std::min(first_end, at);
+        }
+        EXPECT_LT(last_row, first_end) << "a row came after the end was announced";
+    }
+
+    // `rows`: what the run, or the runs one after another, emitted.
+    void expect_store_invariant(const std::string& what, const std::vector<UnitEvent>& log,
+                                const QList<Event>& rows, Ending ending, Tally& tally)
     {
         const QList<Event> store = stored();
         const int k = store.size();
@@ -368,19 +436,11 @@ protected:
                                         << " unacknowledged, " << faults.total() << " faults injected");
 
         // 1. Table and store agree.
-        ASSERT_EQ(run.rows.size(), k) << "rows emitted and events stored differ";
+        ASSERT_EQ(rows.size(), k) << "rows emitted and events stored differ";
         for (int i = 0; i < k; ++i) {
-            ASSERT_EQ(run.rows[i].id, store[i].id) << "row " << i;
-            ASSERT_EQ(run.rows[i].number, store[i].number) << "row " << i;
+            ASSERT_EQ(rows[i].id, store[i].id) << "row " << i;
+            ASSERT_EQ(rows[i].number, store[i].number) << "row " << i;
         }
-        const int last_row = int(run.signals_in_order.lastIndexOf(QStringLiteral("new_table_row")));
-        int first_end = run.signals_in_order.size();
-        for (const char* end_signal : {"mzo_reading_result", "reading_error"}) {
-            const int at = int(run.signals_in_order.indexOf(QLatin1String(end_signal)));
-            if (at >= 0)
-                first_end = std::min(first_end, at);
-        }
-        EXPECT_LT(last_row, first_end) << "a row came after the end was announced";
 
         // 2. The entries 1..k, in order, each once, as the unit logged them.
         ASSERT_LE(std::size_t(k), log.size());
@@ -501,7 +561,7 @@ TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
 // A stop while a packet is under way lets that packet finish: its
 // acknowledging count request keeps all its attempts and pauses, so that the
 // unit counts the stored packet as delivered (monitoring switched on again
-// would otherwise read it once more and store it twice). Only when every
+// might otherwise receive it once more). Only when every
 // attempt fails is it left unacknowledged. No request follows.
 TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
 {
@@ -560,8 +620,108 @@ TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
     }
 }
 
-// The short form: one reading and one monitoring run of 1,000 events with
+// A unit that forgets a packet whose acknowledgement failed hands it out again
+// at the start of its next packet. The next worker, which shares the memory
+// of that packet (as the window's workers do), stores and emits only the
+// rest: no event twice in the store or the table. A packet that does not
+// begin with the same events is stored whole.
+TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
+{
+    const std::vector<UnitEvent> log = generate_log(7, 12);
+    const auto append_two = [&log](MzoSimulator& sim) {
+        sim.append_event(UNIT, log[5]);
+        sim.append_event(UNIT, log[6]);
+    };
+    const auto failing_with_effect = [](MzoSimulator& sim) {
+        // The count reads take effect, the replies are lost: the unit did
+        // count the packet as delivered.
+        RandomFaults bad_replies;
+        bad_replies.per_mille = 1000;
+        bad_replies.kinds = {FaultKind::bad_crc};
+        bad_replies.max_faults = CONNECTION_ATTEMPTS_COUNT;
+        sim.set_random_faults(UNIT, bad_replies);
+    };
+    const QList<qint64> one_to_five{1, 2, 3, 4, 5};
+    const QList<qint64> one_to_seven{1, 2, 3, 4, 5, 6, 7};
+    const struct {
+        const char* name;
+        bool first_reads;  // the first worker reads the whole log; else it monitors
+        std::function<void(MzoSimulator&)> fail_acknowledgement;  // once its first packet is stored
+        std::function<void(MzoSimulator&)> before_second;
+        QList<qint64> second_rows;  // the numbers the second worker stores and emits
+        QList<qint64> stored;
+    } cases[] = {
+        {"resent as it was", false, fail_acknowledgement, {}, {}, one_to_five},
+        {"resent with two new events", false, fail_acknowledgement, append_two, {6, 7}, one_to_seven},
+        {"resent to monitoring after a reading", true, fail_acknowledgement, append_two, {6, 7}, one_to_seven},
+        {"the acknowledgement took effect: the next packet is new", false, failing_with_effect,
+         [&append_two](MzoSimulator& sim) {
+             sim.set_random_faults(UNIT, std::nullopt);
+             append_two(sim);
+         },
+         {6, 7}, one_to_seven},
+        {"another log at the address: the same numbers, other events", false, fail_acknowledgement,
+         [](MzoSimulator& sim) { sim.add_unit(UNIT, generate_log(5, 13)); }, one_to_five,
+         one_to_five + one_to_five},
+    };
+    const WorkerTiming timing{50ms, 50ms};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_store();
+        simulator.add_unit(UNIT, std::vector<UnitEvent>(log.begin(), log.begin() + 5));
+        const auto unacknowledged = std::make_shared<UnacknowledgedPackets>();
+
+        std::unique_ptr<DeviceWorker> first;
+        if (c.first_reads)
+            first = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, timing);
+        else
+            first = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+        first->share_unacknowledged_packets(unacknowledged);
+        RecordedRun failing(std::move(first));
+        failing.on_packet_stored([this, &c](int packet, DeviceWorker&) {
+            if (packet == 1)
+                c.fail_acknowledgement(simulator);
+        });
+        failing.start();
+        ASSERT_TRUE(failing.wait_released(30s));
+        EXPECT_EQ(failing.errors, QStringList{MZO_READING_ERROR_MSG});
+        ASSERT_EQ(failing.rows.size(), 5);
+
+        if (c.before_second)
+            c.before_second(simulator);
+        auto second = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+        second->share_unacknowledged_packets(unacknowledged);
+        RecordedRun resent(std::move(second));
+        resent.start();
+        // Stopped once the unit counts its whole log as delivered.
+        QElapsedTimer clock;
+        clock.start();
+        while (!resent.wait_released(20ms)) {
+            ASSERT_LT(clock.elapsed(), 30000) << "monitoring never read the unit's log";
+            if (simulator.delivered_entries(UNIT) == simulator.log_size(UNIT))
+                resent.stop();
+        }
+        EXPECT_TRUE(resent.errors.isEmpty());
+
+        QList<qint64> second_rows;
+        for (const Event& row : resent.rows)
+            second_rows << row.number;
+        EXPECT_EQ(second_rows, c.second_rows);
+        const QList<Event> store = stored();
+        QList<qint64> numbers;
+        for (const Event& event : store)
+            numbers << event.number;
+        EXPECT_EQ(numbers, c.stored);
+        const QList<Event> rows = failing.rows + resent.rows;
+        ASSERT_EQ(rows.size(), store.size()) << "the table and the store differ";
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].id, store[i].id);
+    }
+}
+
+// The short form: one reading and two monitoring runs of 1,000 events with
 // faults on 5 % of the requests (no more than six each, to keep it short),
+// one of the monitoring runs with acknowledgements failing on purpose,
 // then fault storms of fast faults on many requests, which end most readings
 // with a failure, also right after a packet was stored, some of them stopped
 // by the user right after a packet was stored.
@@ -574,6 +734,8 @@ TEST_F(LineFaultsTest, SoakShortForm)
     // the timeout among them.
     soak_reading({103, 1000, line_faults(103, 50, MAX_FAULTS), soak_timing()}, tally, 120s);
     soak_monitoring({432, 1000, line_faults(432, 50, MAX_FAULTS), soak_timing()}, tally, 120s);
+    // Every 25th packet of a run goes unacknowledged and is resent.
+    soak_monitoring({434, 1000, line_faults(434, 50, MAX_FAULTS), soak_timing(), 0, 25}, tally, 180s);
 
     Tally storms;
     for (std::uint32_t seed = 1; seed <= 5; ++seed) {
@@ -595,6 +757,7 @@ TEST_F(LineFaultsTest, SoakShortForm)
     }
     tally.print("soak, 5 % of requests");
     EXPECT_GT(tally.faults.late, 0);
+    EXPECT_GT(tally.restarts_after_unacknowledged_packet, 0);
     storms.print("soak, fault storms");
     // The storms reach both failure endings, not only the plain one.
     EXPECT_GT(storms.failed - storms.failed_with_unacknowledged_packet, 0);
@@ -617,11 +780,13 @@ TEST_F(LineFaultsTest, SoakLongForm)
         const auto seed = static_cast<std::uint32_t>(first_seed + i);
         soak_reading({seed, events, line_faults(seed, 50, -1), soak_timing()}, readings, 60min);
         readings.print("long soak, readings so far");
-        soak_monitoring({seed, events, line_faults(seed + 500, 50, -1), soak_timing()}, monitoring, 60min);
+        // Every 40th packet of a run goes unacknowledged and is resent.
+        soak_monitoring({seed, events, line_faults(seed + 500, 50, -1), soak_timing(), 0, 40}, monitoring, 60min);
         monitoring.print("long soak, monitoring so far");
     }
     readings.print("long soak, readings");
     monitoring.print("long soak, monitoring");
+    EXPECT_GT(monitoring.restarts_after_unacknowledged_packet, 0);
 }
 
 #endif  // Q_OS_UNIX

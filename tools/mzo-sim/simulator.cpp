@@ -405,6 +405,18 @@ std::optional<MzoSimulator::Reply> MzoSimulator::answer(Unit& u, const ModbusReq
             return std::nullopt;
         return exception(f.fail_exception);
     }
+    const bool count_read = r.function == FN_READ_HOLDING_REGISTERS && r.start_register == COUNT_REGISTER;
+    if (!count_read)
+        u.failing_acknowledgement = false;
+    if (f.fail_acknowledgements > 0 && count_read && (u.pending_records || u.failing_acknowledgement)) {
+        --f.fail_acknowledgements;
+        if (f.forget_unacknowledged_packet)
+            u.pending_records.reset();
+        u.failing_acknowledgement = f.fail_acknowledgements > 0;
+        if (f.acknowledgement_exception == 0)
+            return std::nullopt;
+        return exception(f.acknowledgement_exception);
+    }
     if (f.silent || (f.packets_before_silence && *f.packets_before_silence <= 0))
         return std::nullopt;
     if (f.exception_code != 0)

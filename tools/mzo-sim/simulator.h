@@ -66,6 +66,17 @@ struct UnitFaults {
     int fail_next = 0;
     int fail_exception = 0;
     std::optional<int> fail_register;
+    // From the next count read that would acknowledge a packet (one handed
+    // out and not yet acknowledged) on, the next N count reads in a row get
+    // no reply, or the exception acknowledgement_exception when it is not 0.
+    // The packet stays for the next count read to acknowledge, unless
+    // forget_unacknowledged_packet: then the unit forgets it, as one that
+    // restarts right after handing it out, its entries count as unread again
+    // and the next packet request hands them out anew. Count reads with no
+    // packet to acknowledge answer as usual; any other request ends the run.
+    int fail_acknowledgements = 0;
+    int acknowledgement_exception = 0;
+    bool forget_unacknowledged_packet = false;
     // The next N replies (only those at delay_register, when set) go out
     // delay_next_ms late. Then normal.
     int delay_next = 0;
@@ -200,6 +211,7 @@ private:
         std::int64_t first_number = 1;
         std::size_t read_pointer = 0;              // first unread entry
         std::optional<std::size_t> pending_records; // last packet, not yet acknowledged
+        bool failing_acknowledgement = false;       // within a run of UnitFaults::fail_acknowledgements
         int acknowledged = 0;
         UnitFaults faults;
         std::optional<RandomFaults> random;
