@@ -146,8 +146,8 @@ TEST_F(AdressDialogTest, RefusalsShowTheirBoxOverTheDialogAndKeepItOpen)
         {"1-2000000000", range_record, range_box},
         {"3, 1/3", "[WARNING] - Ошибка, текст «1/3» не является адресом МЗО-И", "«1/3» не является адресом МЗО-И. " + hint},
         {"(5)", "[WARNING] - Ошибка, текст «(5)» не является адресом МЗО-И", "«(5)» не является адресом МЗО-И. " + hint},
-        {"99999999999", "[WARNING] - Ошибка, текст «99999999999» не является адресом МЗО-И",
-         "«99999999999» не является адресом МЗО-И. " + hint},
+        {"99999999999", range_record, range_box},
+        {"1-99999999999", range_record, range_box},
     };
     show_active(dialog);
     for (const Case& c : cases) {
