@@ -382,7 +382,8 @@ TEST_F(ReadingRunTest, AReadingRightAfterMonitoringsStopLosesNoAttempt)
         {"stopped in the real 5-s pause between polls", 8, 8, 0},
         {"stopped during a burst", 40, 8, 20},
     };
-    constexpr auto LONG_ATTEMPT_PAUSE = 3000ms;
+    // Long enough that a lost attempt shows beside any delay of a busy machine.
+    constexpr auto LONG_ATTEMPT_PAUSE = 10000ms;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();

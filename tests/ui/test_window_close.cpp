@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -85,7 +87,19 @@ TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
         ASSERT_GE(closing, 0) << out.toStdString();
         ASSERT_GE(exiting, closing) << out.toStdString();
         // A hang guard only; the time itself is reported.
-        EXPECT_LT(exiting - closing, 5000) << "from the close to the end of the program";
+        EXPECT_LT(exiting - closing, 30000) << "from the close to the end of the program";
+        if (!c.paced) {
+            // The pause began with the last poll's reply, after the poll came
+            // in: had it run out in full, the program would end 5 s after
+            // that at least, however slow the machine (both clocks are the
+            // system's monotonic one).
+            const std::vector<RequestRecord> requests = simulator.requests();
+            ASSERT_FALSE(requests.empty());
+            const qint64 last_poll = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         requests.back().time.time_since_epoch())
+                                         .count();
+            EXPECT_LT(exiting - last_poll, 5000) << "the close woke the worker's pause";
+        }
         std::cout << "[ close    ] " << c.name << ": " << (exiting - closing) << " ms from the close to the end\n";
         ::testing::Test::RecordProperty(c.paced ? "close_during_burst_ms" : "close_during_pause_ms",
                                         int(exiting - closing));

@@ -158,15 +158,23 @@ TEST_F(SelectPortDialogTest, RefreshRebuildsTheListOnlyWhenThePortsChanged)
     QAbstractItemModel* items = dialog.combobox_ports->model();
     QObject::connect(items, &QAbstractItemModel::rowsRemoved, [&] { ++rebuilds; });
     QObject::connect(items, &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    // Counted after the dialog's own refresh of the same tick has run.
+    int ticks = 0;
+    QObject::connect(dialog.timer, &QTimer::timeout, [&] { ++ticks; });
+    const auto refreshes = [&](int count) {
+        const int until = ticks + count;
+        return QTest::qWaitFor([&] { return ticks >= until; }, 30000);
+    };
 
     // Several refreshes over an unchanged system keep the user's selection.
-    QTest::qWait(10 * period_ms);
+    ASSERT_TRUE(refreshes(10));
     EXPECT_EQ(rebuilds, 0);
     EXPECT_EQ(dialog.combobox_ports->currentText(), port.slave_path());
 
     // The port becomes busy: the list is rebuilt and falls back to "Не выбран".
     hold_port();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilds > 0; }, 50 * period_ms));
+    ASSERT_TRUE(refreshes(1));
+    EXPECT_GT(rebuilds, 0);
     EXPECT_EQ(dialog.ports_list, get_ports());
     EXPECT_TRUE(dialog.ports_list.contains(port.slave_path() + QStringLiteral("(занят)")));
     EXPECT_EQ(dialog.combobox_ports->currentIndex(), 0);
@@ -175,7 +183,8 @@ TEST_F(SelectPortDialogTest, RefreshRebuildsTheListOnlyWhenThePortsChanged)
     // A port plugged in: rebuilt again, with the new port in the list.
     PseudoTerminal second;
     name_extra_ports({port.slave_path(), second.slave_path()});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ports_list.contains(second.slave_path()); }, 50 * period_ms));
+    ASSERT_TRUE(refreshes(1));
+    EXPECT_TRUE(dialog.ports_list.contains(second.slave_path()));
     QStringList shown;
     for (int i = 0; i < dialog.combobox_ports->count(); ++i)
         shown << dialog.combobox_ports->itemText(i);
