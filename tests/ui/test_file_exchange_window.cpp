@@ -381,10 +381,13 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     EXPECT_EQ(ui().filter_event_code->count(), 3) << "codes 3, 106 and 148 in place of 2 and 101";
     EXPECT_TRUE(w.timer_started());
 
+    // The worker writes its record just after announcing the end.
+    const QString loaded_record = QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log_text().contains(loaded_record); }, 30000));
     const QString log = log_text();
     const int started = log.indexOf(QStringLiteral("[INFO] - Старт загрузки журнала из файла"));
     const int cleared = log.indexOf(QStringLiteral("[INFO] - База данных очищена"));
-    const int loaded = log.indexOf(QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path));
+    const int loaded = log.indexOf(loaded_record);
     EXPECT_NE(started, -1);
     EXPECT_LT(started, cleared);
     EXPECT_LT(cleared, loaded);
@@ -427,6 +430,8 @@ TEST_F(FilesWindowTest, FailedImportKeepsTheEarlierEventsAndShowsThemAgain)
         EXPECT_EQ(seen.box_title, QStringLiteral("Ошибка"));
         EXPECT_EQ(seen.box_text, QStringLiteral("Ошибка чтения данных из файла"));
         EXPECT_EQ(seen.box_icon, QMessageBox::Warning);
+        // The worker writes its record just after announcing the failure.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log_text().count(IMPORT_WARNING) > warnings_before; }, 30000));
         const QString log = log_text();
         EXPECT_EQ(log.count(IMPORT_WARNING), warnings_before + 1);
         EXPECT_TRUE(log.contains(IMPORT_WARNING + QString::fromUtf8(c.failure))) << log.toStdString();
