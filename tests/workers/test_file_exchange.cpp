@@ -246,7 +246,7 @@ TEST_F(FileExchange, ExportIntoAFolderThatAllowsNoNewFilesWritesTheFileItself)
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
 
     // Neither way open: a new file, or a file that may not be written.
-    for (const QString name : {QStringLiteral("new.txt"), QStringLiteral("read-only.txt")}) {
+    for (const QString& name : {QStringLiteral("new.txt"), QStringLiteral("read-only.txt")}) {
         SCOPED_TRACE(name.toStdString());
         const QString target = folder + QLatin1Char('/') + name;
         try {
