@@ -294,7 +294,8 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
     choose_port(sim.port_name());
     // Let the helper threads of the platform settle before counting.
     QTest::qWait(50);
-    const int threads_before = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList threads_before = threads();
 
     int workers_released = 0;
     int threads_released = 0;
@@ -315,8 +316,12 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
     EXPECT_EQ(workers_released, UNITS);
     EXPECT_EQ(threads_released, UNITS);
     EXPECT_EQ(w.reading_worker_thread(), nullptr);
-    const int threads_after = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    EXPECT_EQ(threads_after, threads_before);
+    // No thread of the run is left; a helper thread of the platform that
+    // ended meanwhile is none of the run's.
+    QStringList left = threads();
+    for (const QString& thread : threads_before)
+        left.removeAll(thread);
+    EXPECT_EQ(left, QStringList{});
 
     QList<int> all;
     for (int adress = 1; adress <= UNITS; ++adress)
