@@ -284,7 +284,7 @@ TEST_F(ReadingRunTest, OneSilentUnitShowsItsResultThenTheFailure)
 
 // Forty units one after another: each unit's worker and thread are gone
 // before the next unit starts, none is left after the run, the units never
-// share the line, and the process has as many threads as before.
+// share the line, and no thread of the run is left in the process.
 TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
 {
     constexpr int UNITS = 40;
