@@ -350,8 +350,9 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
         const int at = log_text().lastIndexOf(error_record);
         ASSERT_GE(at, 0) << log_text().toStdString();
         EXPECT_TRUE(log_text().mid(at).section(QLatin1Char('"'), 0, 0).contains(c.reason)) << log_text().mid(at).toStdString();
-        if (c.target != earlier && c.target != folder)
+        if (c.target != earlier && c.target != folder) {
             EXPECT_FALSE(QFileInfo::exists(c.target)) << "no partial file in place";
+        }
         EXPECT_EQ(save_asks.last().start, earlier);
         EXPECT_EQ(get_save_file_path(*store), earlier);
         EXPECT_EQ(read_bytes(earlier), earlier_bytes);
