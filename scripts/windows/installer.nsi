@@ -4,7 +4,8 @@
 ; %LOCALAPPDATA%\Programs, where the program may write its store (sqlite.db,
 ; in the working directory, which the shortcuts set to the program's folder)
 ; and its log (logs\ beside the program).
-Unicode true
+; A 64-bit installer, like the program (and so Wine needs no 32-bit part).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !define APP_NAME "Журнал МЗО-И"

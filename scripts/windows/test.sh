@@ -27,7 +27,7 @@ user=${USER:-$(id -un)}
 build=$root/$MZO_WIN_BUILD
 linux_build=$root/${BUILD_DIR:-build}
 out=$build/wine-test
-export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 [ -f "$build/src/mzo.exe" ] && ls dist/*-win64-setup.exe >/dev/null 2>&1 ||
   { echo "test.sh: run scripts/windows/build.sh first" >&2; exit 1; }
 rm -rf "$out"
@@ -113,12 +113,15 @@ if [ -z "${DISPLAY:-}" ]; then
   exec 5>"$out/display"
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -s "$out/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(cat "$out/display")
   openbox --sm-disable >"$out/openbox.log" 2>&1 &
   pids+=($!)
 fi
 
+# HKLM\HARDWARE is volatile: what the test registers there lasts as long as
+# this wineserver, which stays up until the end.
+wineserver -p
 # The mapped ports, registered as a serial driver would register them.
 ports_key='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
 for n in 5 12; do
@@ -145,12 +148,42 @@ for test_exe in "$build"/tests/test_*.exe; do
 done
 
 # --- (b)-(d) the installed program. -------------------------------------------
+# Wine links the prefix's Desktop to the home folder; the desktop shortcut
+# belongs into the prefix.
+desktop="$WINEPREFIX/drive_c/users/$user/Desktop"
+if [ -L "$desktop" ]; then rm "$desktop" && mkdir "$desktop"; fi
 run_wine install "$out" 300 wine "$(ls "$root"/dist/*-win64-setup.exe)" /S || fail "the installer ended with an error"
 install_dir="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Журнал МЗО-И"
 [ -f "$install_dir/mzo.exe" ] || { fail "nothing installed in $install_dir"; exit 1; }
 start_menu="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Журнал МЗО-И"
-[ -f "$start_menu/Журнал МЗО-И.lnk" ] || fail "no Start-menu shortcut"
 win_install_dir='C:\users\'"$user"'\AppData\Local\Programs\Журнал МЗО-И'
+# A shortcut's target and working directory (the .lnk file's string data).
+shortcut_paths() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 0x14)[0]
+pos = 0x4C
+if flags & 0x01:  # HasLinkTargetIDList
+    pos += 2 + struct.unpack_from("<H", data, pos)[0]
+if flags & 0x02:  # HasLinkInfo
+    pos += struct.unpack_from("<I", data, pos)[0]
+strings = {}
+for bit, name in ((0x04, "name"), (0x08, "relative"), (0x10, "workdir"), (0x20, "arguments"), (0x40, "icon")):
+    if flags & bit:
+        count = struct.unpack_from("<H", data, pos)[0]
+        strings[name] = data[pos + 2:pos + 2 + 2 * count].decode("utf-16-le").rstrip("\0")
+        pos += 2 + 2 * count
+print(strings.get("workdir", ""))
+PY
+}
+for link in "$start_menu/Журнал МЗО-И.lnk" "$desktop/Журнал МЗО-И.lnk"; do
+  if [ ! -f "$link" ]; then
+    fail "no shortcut $link"
+  elif [ "$(shortcut_paths "$link")" != "$win_install_dir" ]; then
+    fail "the shortcut $link starts in \"$(shortcut_paths "$link")\", not in the program's folder"
+  fi
+done
 
 report=$out/windows-report.txt
 export_file=$out/windows-export.txt
@@ -216,7 +249,9 @@ else
 fi
 
 # --- the uninstaller keeps the user's data. ------------------------------------
-run_wine uninstall "$out" 120 wine "$install_dir/uninstall.exe" /S "_?=$win_install_dir" || fail "the uninstaller ended with an error"
+# The uninstaller runs from a copy of itself, so Wine is waited for as a whole.
+run_wine uninstall "$out" 120 sh -c 'wine "$1" /S && wineserver -w' sh "$install_dir/uninstall.exe" ||
+  fail "the uninstaller ended with an error"
 [ ! -f "$install_dir/mzo.exe" ] || fail "the uninstaller left mzo.exe"
 [ -f "$install_dir/sqlite.db" ] && [ -f "$install_dir/logs/mzo.log" ] || fail "the uninstaller removed sqlite.db or logs"
 

@@ -158,9 +158,11 @@ build_qt() {
   [ -f .configured ] || configure_qt "$src" "$prefix" "$work"
   touch .configured
   # Only what the program and its tests use: Core, Gui, Widgets, Test and the
-  # Windows, offscreen and minimal platform plugins.
+  # Windows, offscreen and minimal platform plugins. The Makefiles below the
+  # top one come first.
+  make sub-src-qmake_all >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
   make -j"$JOBS" -C src sub-winmain-make_first sub-widgets-make_first \
-    sub-testlib-make_first sub-platformsupport-make_first >"$work/make.log" 2>&1 ||
+    sub-testlib-make_first sub-platformsupport-make_first >>"$work/make.log" 2>&1 ||
     { tail -n 40 "$work/make.log" >&2; exit 1; }
   for p in windows offscreen minimal; do
     make -j"$JOBS" -C "src/plugins/platforms/$p" >>"$work/make.log" 2>&1 ||
@@ -229,7 +231,7 @@ build_spdlog() {
   local src=$1 prefix=$2 work=$3
   cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$(prefix_of fmt "$(source_version fmtlib)")" \
-    -DSPDLOG_FMT_EXTERNAL_HO=ON -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF \
+    -DSPDLOG_FMT_EXTERNAL=OFF -DSPDLOG_FMT_EXTERNAL_HO=ON -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF \
     -DSPDLOG_INSTALL=ON >/dev/null
   cmake --build "$work/build" -j"$JOBS" >/dev/null
   cmake --install "$work/build" >/dev/null

@@ -23,6 +23,8 @@
 //   "results <title>: <texts> [<table rows>]", "box <title>: <text>",
 //   "system menu entry <id>", "about <title>", "pause <tag>", "done",
 //   "error: <what>" (then the window is closed).
+#include "stand_in_plugin.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +34,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGenericPlugin>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -360,14 +361,7 @@ private:
 
 }  // namespace
 
-class StandInPlugin : public QGenericPlugin {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "stand_in.json")
-public:
-    QObject* create(const QString& key, const QString&) override
-    {
-        return key.compare(QLatin1String("mzostandin"), Qt::CaseInsensitive) == 0 ? new StandIn : nullptr;
-    }
-};
-
-#include "stand_in_plugin.moc"
+QObject* StandInPlugin::create(const QString& key, const QString&)
+{
+    return key.compare(QLatin1String("mzostandin"), Qt::CaseInsensitive) == 0 ? new StandIn : nullptr;
+}
