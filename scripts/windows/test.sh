@@ -238,10 +238,24 @@ else
 fi
 [ -f "$install_dir/sqlite.db" ] || fail "no sqlite.db in the program's folder"
 grep -q 'Подключение к порту COM5' "$install_dir/logs/mzo.log" || fail "no log in logs/ beside the program"
-# The DLLs the program loaded from its folder are exactly those the package has.
-loaded=$(grep -o 'Loaded L"[^"]*"' "$out/windows-run.err" | sed 's/^Loaded L"//; s/"$//' |
-  grep -i 'Programs\\\\Журнал МЗО-И\\\\' | sed 's/.*Журнал МЗО-И\\\\//; s/\\\\/\//g' | grep -i '\.dll$' | sort -fu)
-shipped=$(cd "$install_dir" && find . -iname '*.dll' | sed 's|^\./||' | sort -fu)
+# The DLLs the program loaded from its folder are exactly those the package has
+# (Wine's loaddll trace writes "\\" for a backslash and \XXXX for other characters).
+loaded=$(python3 - "$out/windows-run.err" "$win_install_dir" <<'PY'
+import re, sys
+folder = sys.argv[2].lower() + "\\"
+found = set()
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    m = re.search(r'Loaded L"(.*?)" at ', line)
+    if not m:
+        continue
+    path = re.sub(r'\\\\|\\([0-9a-fA-F]{4})', lambda e: chr(int(e.group(1), 16)) if e.group(1) else "\\", m.group(1))
+    if path.lower().startswith(folder) and path.lower().endswith(".dll"):
+        found.add(path[len(folder):].replace("\\", "/"))
+print("\n".join(found))
+PY
+)
+loaded=$(echo "$loaded" | sort -f)
+shipped=$(cd "$install_dir" && find . -iname '*.dll' | sed 's|^\./||' | sort -f)
 if [ "$loaded" = "$shipped" ]; then
   echo "ok   DLLs loaded = DLLs shipped: $(echo $shipped)"
 else

@@ -157,32 +157,33 @@ build_qt() {
   cd "$work/build"
   [ -f .configured ] || configure_qt "$src" "$prefix" "$work"
   touch .configured
+  : >"$work/make.log"
   # Only what the program and its tests use: Core, Gui, Widgets, Test and the
   # Windows, offscreen and minimal platform plugins. The Makefiles below the
   # top one come first.
-  make sub-src-qmake_all >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
-  make -j"$JOBS" -C src sub-winmain-make_first sub-widgets-make_first \
-    sub-testlib-make_first sub-platformsupport-make_first >>"$work/make.log" 2>&1 ||
-    { tail -n 40 "$work/make.log" >&2; exit 1; }
+  qt_step "$work" make sub-src-qmake_all
+  qt_step "$work" make -j"$JOBS" -C src sub-winmain-make_first sub-widgets-make_first \
+    sub-testlib-make_first sub-platformsupport-make_first
   for p in windows offscreen minimal; do
-    make -j"$JOBS" -C "src/plugins/platforms/$p" >>"$work/make.log" 2>&1 ||
-      { tail -n 40 "$work/make.log" >&2; exit 1; }
+    qt_step "$work" make -j"$JOBS" -C "src/plugins/platforms/$p"
   done
-  # Installing: the host tools (qmake, moc, rcc, uic), the built modules and
-  # their CMake files, the plugins, mkspecs.
-  make -C qmake install >>"$work/make.log" 2>&1
-  for d in src/tools/bootstrap src/tools/moc src/tools/rcc src/tools/uic src/winmain \
-           src/corelib src/gui src/widgets src/testlib src/platformsupport \
-           src/plugins/platforms/windows src/plugins/platforms/offscreen \
-           src/plugins/platforms/minimal; do
-    [ -f "$d/Makefile" ] || continue
-    make -C "$d" install >>"$work/make.log" 2>&1 ||
-      { tail -n 40 "$work/make.log" >&2; exit 1; }
+  # Installing: qmake and the mkspecs, the host tools (moc, rcc, uic), the
+  # built modules with their CMake files, the plugins.
+  qt_step "$work" make sub-qmake-qmake-aux-pro-install_subtargets install_mkspecs
+  for d in src/tools/moc src/tools/rcc src/tools/uic src/winmain src/corelib src/gui \
+           src/widgets src/testlib src/platformsupport src/plugins/platforms/windows \
+           src/plugins/platforms/offscreen src/plugins/platforms/minimal; do
+    qt_step "$work" make -C "$d" install
   done
-  make install_mkspecs install_qmake >>"$work/make.log" 2>&1 || true
-  cp -a "$work/build/mkspecs/qconfig.pri" "$work/build/mkspecs/qmodule.pri" "$prefix/mkspecs/" 2>/dev/null || true
   [ -f "$prefix/bin/Qt5Widgets.dll" ] && [ -f "$prefix/plugins/platforms/qwindows.dll" ] ||
     { log "Qt install is incomplete"; exit 1; }
+}
+
+# One step of the Qt build, its output in make.log; on failure the log's end.
+qt_step() {
+  local work=$1
+  shift
+  "$@" >>"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
 }
 
 build_modbus() {
