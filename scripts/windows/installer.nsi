@@ -86,6 +86,7 @@ Section /o "un.База событий и журнал работы (sqlite.db, 
   Delete "$INSTDIR\sqlite.db-wal"
   Delete "$INSTDIR\sqlite.db-shm"
   Delete "$INSTDIR\sqlite.db-journal"
+  Delete "$INSTDIR\sqlite.db.lock"
   RMDir /r "$INSTDIR\logs"
   RMDir "$INSTDIR"
 SectionEnd
