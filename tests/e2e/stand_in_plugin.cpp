@@ -41,10 +41,9 @@
 #include <QTimer>
 
 #ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include <qt_windows.h>
+
+#include <iterator>
 #endif
 
 namespace {
@@ -166,18 +165,23 @@ private:
             fail(QStringLiteral("unknown step \"%1\"").arg(text));
     }
 
+    // Presses a button of the main window once no dialog is open and the
+    // button is enabled; the step goes on to its phase 1.
+    void press(QWidget& window, const QString& text)
+    {
+        QPushButton* target = button(&window, text);
+        if (!target)
+            return fail(QStringLiteral("no \"%1\"").arg(text));
+        if (QApplication::activeModalWidget() || !target->isEnabled())
+            return;
+        click_later(target);
+        phase_ = 1;
+    }
+
     void choose_port(QWidget& window, const QString& name)
     {
-        if (phase_ == 0) {
-            QPushButton* select = button(&window, QStringLiteral("Выбрать порт"));
-            if (!select)
-                return fail(QStringLiteral("no \"Выбрать порт\""));
-            if (QApplication::activeModalWidget())
-                return;
-            click_later(select);
-            phase_ = 1;
-            return;
-        }
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Выбрать порт"));
         QWidget* dialog = shown_top_level("SelectPortDialog");
         if (phase_ == 1) {
             if (!dialog)
@@ -214,16 +218,8 @@ private:
 
     void read(QWidget& window, const QString& adresses)
     {
-        if (phase_ == 0) {
-            QPushButton* start = button(&window, QStringLiteral("Считать"));
-            if (!start)
-                return fail(QStringLiteral("no \"Считать\""));
-            if (QApplication::activeModalWidget())
-                return;
-            click_later(start);
-            phase_ = 1;
-            return;
-        }
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Считать"));
         if (phase_ == 1) {
             QWidget* dialog = shown_top_level("SelectMZOAdressDialog");
             if (!dialog)
@@ -278,17 +274,9 @@ private:
 
     void export_to(QWidget& window, const QString& path)
     {
-        if (phase_ == 0) {
-            QPushButton* save = button(&window, QStringLiteral("Экспорт"));
-            if (!save)
-                return fail(QStringLiteral("no \"Экспорт\""));
-            // Enabled once the reading run has ended and shown its rows.
-            if (!save->isEnabled() || QApplication::activeModalWidget())
-                return;
-            click_later(save);
-            phase_ = 1;
-            return;
-        }
+        // "Экспорт" is enabled once the reading run has ended and shown its rows.
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Экспорт"));
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && phase_ == 1) {
             phase_ = 2;
             dialog->selectFile(QFileInfo(path).absoluteFilePath());
