@@ -2,13 +2,16 @@
 # Builds, once, what the Windows program links against (Qt's qtbase, libmodbus,
 # SQLite, GoogleTest; spdlog and fmt as headers) from Debian's source packages
 # with the MinGW-w64 cross compiler, into the cache named in env.sh. A component
-# whose folder is complete is reused. Prints nothing but progress; the prefix
-# folders are listed in "$MZO_WIN_CACHE/prefixes-<key>" afterwards (see
-# toolchain_prefixes below).
+# whose folder is complete is reused; one whose build was interrupted goes on
+# where it stopped. Progress goes to the error stream; the standard output is
+# the prefix folders, one a line (for CMAKE_PREFIX_PATH).
+#   toolchain.sh [all|qt|libs]   (default all; qt or libs build only those)
 #
 # The sources come through apt with a source list of our own, made from the
 # system's sources by turning "deb" into "deb-src", and package lists of our
-# own; the system's apt configuration and lists stay as they were.
+# own; the system's apt configuration and lists stay as they were. The lists
+# are fetched once, so the versions (and with them the folders) stay put until
+# the cache's apt/ folder is removed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/env.sh"
@@ -23,8 +26,8 @@ log() { printf '[windows toolchain] %s\n' "$*" >&2; }
 install_packages() {
   local wanted=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     autoconf automake libtool make perl python3 dpkg-dev xz-utils tcl
-    cmake ninja-build pkg-config nsis zip unzip qttranslations5-l10n
-    wine wine64 xvfb xauth openbox imagemagick x11-apps xdotool fonts-dejavu-core)
+    cmake ninja-build pkg-config nsis qttranslations5-l10n
+    wine wine64 xvfb xauth openbox imagemagick xdotool fonts-dejavu-core)
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -108,9 +111,9 @@ prefix_of() {
   echo "$MZO_WIN_CACHE/$1-$v-mingw$(gcc_version)-r$RECIPE"
 }
 
-# Runs "build_$1 SRC PREFIX" unless the component's folder is complete; the
-# work happens in a scratch folder beside it, so an interrupted build is
-# started over, never taken for done.
+# Runs "build_<name> SRC PREFIX WORK" unless the component's folder is
+# complete; the work happens in a folder of its own under work/, kept until the
+# component is done.
 component() {
   local name=$1 pkg=$2 version prefix
   version=$(source_version "$pkg")
