@@ -19,6 +19,8 @@
 # results and About go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
+# MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
+# the uninstaller); both by default.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/windows/env.sh
@@ -130,35 +132,10 @@ for n in 5 12; do
   wine reg add "$ports_key" /v "\\Device\\MzoSim$n" /d "COM$n" /f >/dev/null 2>&1
 done
 
-# --- (a) the test programs. --------------------------------------------------
-qt_prefix=$(sed -n 's/^Qt5_DIR:PATH=\(.*\)\/lib\/cmake\/Qt5$/\1/p' "$build/CMakeCache.txt")
-modbus_prefix=$(sed -n 's/^pkgcfg_lib_MODBUS_modbus:FILEPATH=\(.*\)\/lib\/[^/]*$/\1/p' "$build/CMakeCache.txt")
-gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$modbus_prefix/bin");$(winpath "$gcc_runtime");$(winpath "/usr/$MZO_WIN_HOST/lib")"
-for test_exe in "$build"/tests/test_*.exe; do
-  name=$(basename "$test_exe" .exe)
-  start=$SECONDS
-  if WINEPATH="$WINEPATH" QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
-      MZO_PROGRAM="$(winpath "$build/src/mzo.exe")" MZO_SIM_PROGRAM="$(winpath "$build/tools/mzo-sim/mzo-sim.exe")" \
-      run_wine "$name" "$build/tests" 900 wine "$test_exe" --gtest_brief=1; then
-    echo "ok   $name ($((SECONDS - start)) s, $(grep -Eo '[0-9]+ tests?' "$out/$name.out" | tail -n 1) passed)"
-  else
-    fail "$name: $(grep -E '^\[  FAILED  \]|Failure' "$out/$name.out" | head -n 5 | tr '\n' ' ')(see $out/$name.out)"
-  fi
-done
+parts=${MZO_WIN_TEST_PARTS:-programs installed}
 
-# --- (b)-(d) the installed program. -------------------------------------------
-# Wine links the prefix's Desktop to the home folder; the desktop shortcut
-# belongs into the prefix.
-desktop="$WINEPREFIX/drive_c/users/$user/Desktop"
-if [ -L "$desktop" ]; then rm "$desktop" && mkdir "$desktop"; fi
-run_wine install "$out" 300 wine "$(ls "$root"/dist/*-win64-setup.exe)" /S || fail "the installer ended with an error"
-install_dir="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Журнал МЗО-И"
-[ -f "$install_dir/mzo.exe" ] || { fail "nothing installed in $install_dir"; exit 1; }
-start_menu="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Журнал МЗО-И"
-win_install_dir='C:\users\'"$user"'\AppData\Local\Programs\Журнал МЗО-И'
-# A shortcut's target and working directory (the .lnk file's string data).
-shortcut_paths() {
+# A shortcut's working directory (from the .lnk file's string data).
+shortcut_workdir() {
   python3 - "$1" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
@@ -177,70 +154,102 @@ for bit, name in ((0x04, "name"), (0x08, "relative"), (0x10, "workdir"), (0x20, 
 print(strings.get("workdir", ""))
 PY
 }
-for link in "$start_menu/Журнал МЗО-И.lnk" "$desktop/Журнал МЗО-И.lnk"; do
-  if [ ! -f "$link" ]; then
-    fail "no shortcut $link"
-  elif [ "$(shortcut_paths "$link")" != "$win_install_dir" ]; then
-    fail "the shortcut $link starts in \"$(shortcut_paths "$link")\", not in the program's folder"
-  fi
-done
 
-report=$out/windows-report.txt
-export_file=$out/windows-export.txt
-: >"$report"
 screenshot() { import -display "$DISPLAY" -window root "$out/screenshots/$1.png"; }
-# Like the shortcut: the working directory is the program's folder.
-(cd "$install_dir" &&
-  QT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" QT_QPA_GENERIC_PLUGINS=mzostandin \
-    MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
-    MZO_STAND_IN_STEPS="port COM5; read 1-3; export; about; port COM12; read 1; close" \
-    WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
-program=$!
-# The test's part: screenshots at the pauses, the file name in the native
-# save dialog.
-typed_name=0
-until ! kill -0 "$program" 2>/dev/null; do
-  for tag in main ports results about; do
-    if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
-      sleep 1  # the window is drawn after it is shown
-      screenshot "$tag"
-      touch "$out/pause/$tag"
+
+# --- (a) the test programs. --------------------------------------------------
+test_programs() {
+  qt_prefix=$(sed -n 's/^Qt5_DIR:PATH=\(.*\)\/lib\/cmake\/Qt5$/\1/p' "$build/CMakeCache.txt")
+  modbus_prefix=$(sed -n 's/^pkgcfg_lib_MODBUS_modbus:FILEPATH=\(.*\)\/lib\/[^/]*$/\1/p' "$build/CMakeCache.txt")
+  gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+  WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$modbus_prefix/bin");$(winpath "$gcc_runtime");$(winpath "/usr/$MZO_WIN_HOST/lib")"
+  for test_exe in "$build"/tests/test_*.exe; do
+    name=$(basename "$test_exe" .exe)
+    start=$SECONDS
+    if WINEPATH="$WINEPATH" QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
+        MZO_PROGRAM="$(winpath "$build/src/mzo.exe")" MZO_SIM_PROGRAM="$(winpath "$build/tools/mzo-sim/mzo-sim.exe")" \
+        run_wine "$name" "$build/tests" 900 wine "$test_exe" --gtest_brief=1; then
+      echo "ok   $name ($((SECONDS - start)) s, $(grep -Eo '[0-9]+ tests?' "$out/$name.out" | tail -n 1) passed)"
+    else
+      fail "$name: $(grep -E '^\[  FAILED  \]|Failure' "$out/$name.out" | head -n 5 | tr '\n' ' ')(see $out/$name.out)"
     fi
   done
-  if [ $typed_name = 0 ] && [ -e "$out/pause/results" ]; then
-    if dialog=$(xdotool search --name '^Выбор папки$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; then
-      typed_name=1
-      sleep 1
-      screenshot export-dialog
-      xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-      xdotool key --window "$dialog" End shift+Home
-      xdotool type --delay 20 "$(winpath "$export_file")"
-      xdotool key Return
+}
+
+# --- (b)-(d) the installed program. -------------------------------------------
+installed_program() {
+  # Wine links the prefix's Desktop to the home folder; the desktop shortcut
+  # belongs into the prefix.
+  desktop="$WINEPREFIX/drive_c/users/$user/Desktop"
+  if [ -L "$desktop" ]; then rm "$desktop" && mkdir "$desktop"; fi
+  run_wine install "$out" 300 wine "$(ls "$root"/dist/*-win64-setup.exe)" /S || fail "the installer ended with an error"
+  install_dir="$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Журнал МЗО-И"
+  [ -f "$install_dir/mzo.exe" ] || { fail "nothing installed in $install_dir"; exit 1; }
+  start_menu="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Журнал МЗО-И"
+  win_install_dir='C:\users\'"$user"'\AppData\Local\Programs\Журнал МЗО-И'
+  for link in "$start_menu/Журнал МЗО-И.lnk" "$desktop/Журнал МЗО-И.lnk"; do
+    if [ ! -f "$link" ]; then
+      fail "no shortcut $link"
+    elif [ "$(shortcut_workdir "$link")" != "$win_install_dir" ]; then
+      fail "the shortcut $link starts in \"$(shortcut_workdir "$link")\", not in the program's folder"
     fi
+  done
+
+  report=$out/windows-report.txt
+  export_file=$out/windows-export.txt
+  : >"$report"
+  # Like the shortcut: the working directory is the program's folder.
+  (cd "$install_dir" &&
+    QT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" QT_QPA_GENERIC_PLUGINS=mzostandin \
+      MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; export; about; port COM12; read 1; close" \
+      WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
+  program=$!
+  # The test's part: screenshots at the pauses, the file name in the native
+  # save dialog.
+  typed_name=0
+  until ! kill -0 "$program" 2>/dev/null; do
+    for tag in main ports results about; do
+      if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
+        sleep 1  # the window is drawn after it is shown
+        screenshot "$tag"
+        touch "$out/pause/$tag"
+      fi
+    done
+    if [ $typed_name = 0 ] && [ -e "$out/pause/results" ]; then
+      if dialog=$(xdotool search --name '^Выбор папки$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; then
+        typed_name=1
+        sleep 1
+        screenshot export-dialog
+        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+        xdotool key --window "$dialog" End shift+Home
+        xdotool type --delay 20 "$(winpath "$export_file")"
+        xdotool key Return
+      fi
+    fi
+    sleep 0.3
+  done
+  wait "$program" || fail "the installed program ended with status $? (see $out/windows-run.err)"
+  echo "--- what the stand-in saw:"
+  cat "$report"
+  grep -q '^error:' "$report" && fail "the stand-in: $(grep '^error:' "$report")"
+  grep -q '^ports .*|COM5' "$report" || fail "COM5 was not listed"
+  grep -q '^port COM5$' "$report" || fail "COM5 was not chosen"
+  grep -q '^box Успешно: Файл по адресу .* успешно создан' "$report" || fail "no export"
+  grep -q '^about О программе$' "$report" || fail "WM_SYSCOMMAND did not open About"
+  grep -q '^ports .*|COM12' "$report" || fail "COM12 was not listed"
+  [ "$(grep -c '^results ' "$report")" = 2 ] || fail "not two reading runs"
+  grep '^results ' "$report" | tail -n 1 | grep -q 'Итого записей: 400' || fail "COM12: unit 1 not read"
+  if cmp "$export_file" "$out/linux-export.txt"; then
+    echo "ok   export: $(wc -l <"$export_file") lines, equal to the Linux program's"
+  else
+    fail "the Windows export differs from the Linux one"
   fi
-  sleep 0.3
-done
-wait "$program" || fail "the installed program ended with status $? (see $out/windows-run.err)"
-echo "--- what the stand-in saw:"
-cat "$report"
-grep -q '^error:' "$report" && fail "the stand-in: $(grep '^error:' "$report")"
-grep -q '^ports .*|COM5' "$report" || fail "COM5 was not listed"
-grep -q '^port COM5$' "$report" || fail "COM5 was not chosen"
-grep -q '^box Успешно: Файл по адресу .* успешно создан' "$report" || fail "no export"
-grep -q '^about О программе$' "$report" || fail "WM_SYSCOMMAND did not open About"
-grep -q '^ports .*|COM12' "$report" || fail "COM12 was not listed"
-[ "$(grep -c '^results ' "$report")" = 2 ] || fail "not two reading runs"
-grep '^results ' "$report" | tail -n 1 | grep -q 'Итого записей: 400' || fail "COM12: unit 1 not read"
-if cmp "$export_file" "$out/linux-export.txt"; then
-  echo "ok   export: $(wc -l <"$export_file") lines, equal to the Linux program's"
-else
-  fail "the Windows export differs from the Linux one"
-fi
-[ -f "$install_dir/sqlite.db" ] || fail "no sqlite.db in the program's folder"
-grep -q 'Подключение к порту COM5' "$install_dir/logs/mzo.log" || fail "no log in logs/ beside the program"
-# The DLLs the program loaded from its folder are exactly those the package has
-# (Wine's loaddll trace writes "\\" for a backslash and \XXXX for other characters).
-loaded=$(python3 - "$out/windows-run.err" "$win_install_dir" <<'PY'
+  [ -f "$install_dir/sqlite.db" ] || fail "no sqlite.db in the program's folder"
+  grep -q 'Подключение к порту COM5' "$install_dir/logs/mzo.log" || fail "no log in logs/ beside the program"
+  # The DLLs the program loaded from its folder are exactly those the package has
+  # (Wine's loaddll trace writes "\\" for a backslash and \XXXX for other characters).
+  loaded=$(python3 - "$out/windows-run.err" "$win_install_dir" <<'PY'
 import re, sys
 folder = sys.argv[2].lower() + "\\"
 found = set()
@@ -253,23 +262,33 @@ for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
         found.add(path[len(folder):].replace("\\", "/"))
 print("\n".join(found))
 PY
-)
-loaded=$(echo "$loaded" | sort -f)
-shipped=$(cd "$install_dir" && find . -iname '*.dll' | sed 's|^\./||' | sort -f)
-if [ "$loaded" = "$shipped" ]; then
-  echo "ok   DLLs loaded = DLLs shipped: $(echo $shipped)"
-else
-  fail "DLLs loaded: $(echo $loaded); shipped: $(echo $shipped)"
-fi
+  )
+  loaded=$(echo "$loaded" | sort -f)
+  shipped=$(cd "$install_dir" && find . -iname '*.dll' | sed 's|^\./||' | sort -f)
+  if [ "$loaded" = "$shipped" ]; then
+    echo "ok   DLLs loaded = DLLs shipped: $(echo $shipped)"
+  else
+    fail "DLLs loaded: $(echo $loaded); shipped: $(echo $shipped)"
+  fi
 
-# --- the uninstaller keeps the user's data. ------------------------------------
-# The uninstaller runs from a copy of itself, so Wine is waited for as a whole.
-run_wine uninstall "$out" 120 sh -c 'wine "$1" /S && wineserver -w' sh "$install_dir/uninstall.exe" ||
-  fail "the uninstaller ended with an error"
-[ ! -f "$install_dir/mzo.exe" ] || fail "the uninstaller left mzo.exe"
-[ -f "$install_dir/sqlite.db" ] && [ -f "$install_dir/logs/mzo.log" ] || fail "the uninstaller removed sqlite.db or logs"
+  # --- the uninstaller keeps the user's data. ------------------------------------
+  # The uninstaller runs from a copy of itself, so Wine is waited for as a whole.
+  run_wine uninstall "$out" 120 sh -c 'wine "$1" /S && wineserver -w' sh "$install_dir/uninstall.exe" ||
+    fail "the uninstaller ended with an error"
+  [ ! -f "$install_dir/mzo.exe" ] || fail "the uninstaller left mzo.exe"
+  [ -f "$install_dir/sqlite.db" ] && [ -f "$install_dir/logs/mzo.log" ] || fail "the uninstaller removed sqlite.db or logs"
 
-echo "screenshots: $out/screenshots"
+  echo "screenshots: $out/screenshots"
+}
+
+for part in $parts; do
+  case $part in
+    programs) test_programs ;;
+    installed) installed_program ;;
+    *) fail "unknown part $part" ;;
+  esac
+done
+
 for retry in "${wine_retries[@]}"; do echo "WINE RETRY: $retry"; done
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failures[@]}"
