@@ -95,9 +95,11 @@ run_wine() {
   for attempt in 1 2; do
     status=0
     (cd "$dir" && timeout --kill-after=10 "$limit" "$@") >"$out/$name.out" 2>"$out/$name.err" || status=$?
-    if [ "$status" -ne 0 ] && [ "$attempt" = 1 ] &&
-        grep -Eq '^(wine: (could not|failed|cannot)|wineserver: |wine client error)' "$out/$name.err"; then
-      wine_retries+=("$name: $(grep -E '^(wine|wineserver)' "$out/$name.err" | head -n 2 | tr '\n' ' ')")
+    # (Wine without its 32-bit part says it cannot start syswow64 programs;
+    # that is no failure here.)
+    if [ "$status" -ne 0 ] && [ "$attempt" = 1 ] && grep -v syswow64 "$out/$name.err" |
+        grep -Eq '^(wine: (could not|failed|cannot)|wineserver: |wine client error)'; then
+      wine_retries+=("$name: $(grep -v syswow64 "$out/$name.err" | grep -E '^(wine|wineserver)' | head -n 2 | tr '\n' ' ')")
       wineserver -k 2>/dev/null || true
       continue
     fi
@@ -222,7 +224,7 @@ installed_program() {
         sleep 1
         screenshot export-dialog
         xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        xdotool key --window "$dialog" End shift+Home
+        xdotool key End shift+Home
         xdotool type --delay 20 "$(winpath "$export_file")"
         xdotool key Return
       fi
@@ -272,8 +274,9 @@ PY
   fi
 
   # --- the uninstaller keeps the user's data. ------------------------------------
-  # The uninstaller runs from a copy of itself, so Wine is waited for as a whole.
-  run_wine uninstall "$out" 120 sh -c 'wine "$1" /S && wineserver -w' sh "$install_dir/uninstall.exe" ||
+  # "_?=" (last and unquoted, hence through cmd) makes it run in place and
+  # be waited for, instead of from a copy of itself; it then stays itself.
+  run_wine uninstall "$install_dir" 120 wine cmd /c "uninstall.exe /S _?=$win_install_dir" ||
     fail "the uninstaller ended with an error"
   [ ! -f "$install_dir/mzo.exe" ] || fail "the uninstaller left mzo.exe"
   [ -f "$install_dir/sqlite.db" ] && [ -f "$install_dir/logs/mzo.log" ] || fail "the uninstaller removed sqlite.db or logs"
