@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Windows program on this Debian machine: the toolchain (once, into
+# the cache outside the repository; see toolchain.sh), then the program,
+# mzo-sim and the tests with MinGW-w64 into build-windows/ (set MZO_WIN_BUILD
+# to change), then the zip and the installer into dist/ (see package.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/windows/env.sh
+start=$SECONDS
+
+prefixes=$(bash scripts/windows/toolchain.sh)
+prefix_path=$(printf '%s\n' "$prefixes" | paste -sd';')
+export PATH="$MZO_WIN_CACHE/bin:$PATH"
+toolchain_done=$SECONDS
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$MZO_WIN_BUILD" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+  -DCMAKE_PREFIX_PATH="$prefix_path" \
+  -DCMAKE_BUILD_TYPE=Release -DMZO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$MZO_WIN_BUILD" -j"$(nproc)"
+echo "windows build: toolchain $((toolchain_done - start)) s, program and tests $((SECONDS - toolchain_done)) s"
+
+bash scripts/windows/package.sh
+echo "windows build: $((SECONDS - start)) s in all; packages in dist/"

@@ -1,0 +1,92 @@
+; The Windows installer, built by package.sh:
+;   makensis -INPUTCHARSET UTF8 -DSTAGE=<program folder> -DOUTFILE=<setup.exe> -DVERSION=<x.y> installer.nsi
+; It installs for the current user, without administrator rights, under
+; %LOCALAPPDATA%\Programs, where the program may write its store (sqlite.db,
+; in the working directory, which the shortcuts set to the program's folder)
+; and its log (logs\ beside the program).
+; A 64-bit installer, like the program (and so Wine needs no 32-bit part).
+Target amd64-unicode
+!include "MUI2.nsh"
+
+!define APP_NAME "Журнал МЗО-И"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\MzoJournal"
+
+Name "${APP_NAME}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\${APP_NAME}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+SetCompressor /SOLID lzma
+
+!define MUI_ICON "${STAGE}\mzo.ico"
+!define MUI_UNICON "${STAGE}\mzo.ico"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\mzo.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить ${APP_NAME}"
+!define MUI_UNCOMPONENTSPAGE_TEXT_TOP "Программа удаляется всегда. База событий и журнал работы остаются, если не отметить их."
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${APP_NAME}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${APP_NAME}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
+
+Section "Программа"
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  File /r "${STAGE}\*.*"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; A shortcut's working directory is the output path at its creation.
+  SetOutPath "$INSTDIR"
+  CreateDirectory "$SMPROGRAMS\${APP_NAME}"
+  CreateShortcut "$SMPROGRAMS\${APP_NAME}\${APP_NAME}.lnk" "$INSTDIR\mzo.exe" "" "$INSTDIR\mzo.ico"
+  CreateShortcut "$SMPROGRAMS\${APP_NAME}\Удалить ${APP_NAME}.lnk" "$INSTDIR\uninstall.exe"
+  CreateShortcut "$DESKTOP\${APP_NAME}.lnk" "$INSTDIR\mzo.exe" "" "$INSTDIR\mzo.ico"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\mzo.ico"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; What the installer put there, and nothing the user made.
+Section "un.Программа"
+  SectionIn RO
+  Delete "$SMPROGRAMS\${APP_NAME}\${APP_NAME}.lnk"
+  Delete "$SMPROGRAMS\${APP_NAME}\Удалить ${APP_NAME}.lnk"
+  RMDir "$SMPROGRAMS\${APP_NAME}"
+  Delete "$DESKTOP\${APP_NAME}.lnk"
+  Delete "$INSTDIR\mzo.exe"
+  Delete "$INSTDIR\mzo.ico"
+  Delete "$INSTDIR\*.dll"
+  RMDir /r "$INSTDIR\platforms"
+  RMDir /r "$INSTDIR\translations"
+  RMDir /r "$INSTDIR\messages"
+  RMDir /r "$INSTDIR\logo"
+  Delete "$INSTDIR\uninstall.exe"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; Stays while the store or the log is left in it.
+  RMDir "$INSTDIR"
+SectionEnd
+
+; Off unless the user ticks it (also in a silent uninstall).
+Section /o "un.База событий и журнал работы (sqlite.db, logs)"
+  Delete "$INSTDIR\sqlite.db"
+  Delete "$INSTDIR\sqlite.db-wal"
+  Delete "$INSTDIR\sqlite.db-shm"
+  Delete "$INSTDIR\sqlite.db-journal"
+  Delete "$INSTDIR\sqlite.db.lock"
+  RMDir /r "$INSTDIR\logs"
+  RMDir "$INSTDIR"
+SectionEnd

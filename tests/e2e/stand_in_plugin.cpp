@@ -1,0 +1,355 @@
+// mzostandin: a stand-in for the user inside the real, installed program, for
+// the end-to-end runs (scripts/windows/test.sh): a Qt generic plugin, loaded
+// into an unchanged program by
+//   QT_PLUGIN_PATH=<folder holding generic/> QT_QPA_GENERIC_PLUGINS=mzostandin
+// It finds the program's windows by their class names and texts (it cannot
+// share the program's classes: the program is linked without it) and works
+// through MZO_STAND_IN_STEPS, steps separated by ";":
+//   port NAME      "Выбрать порт", report the list, choose NAME, "Ок";
+//   read ADRESSES  "Считать", the addresses, then report the results dialog
+//                  and close it with "Ок";
+//   export [PATH]  "Экспорт"; Qt's own save dialog gets PATH, Windows' native
+//                  one is left to the test (it types the name); then the
+//                  "Успешно" box is reported and closed;
+//   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
+//                  entry "О программе" (read from the menu) to the main
+//                  window and reports the About dialog; closes it;
+//   close          closes the main window.
+// Before the first step and while a port list, a results dialog or the About
+// dialog is up it pauses ("pause main|ports|results|about") until the file of
+// that name exists in MZO_STAND_IN_PAUSE_DIR (when set), so that the test can
+// take a screenshot. Each event is a line in the file MZO_STAND_IN_REPORT:
+//   "ports A|B|C", "port <name>", "unit <title>: <texts>" (a unit's own result),
+//   "results <title>: <texts> [<table rows>]", "box <title>: <text>",
+//   "system menu entry <id>", "about <title>", "pause <tag>", "done",
+//   "error: <what>" (then the window is closed).
+#include "stand_in_plugin.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+
+#include <iterator>
+#endif
+
+namespace {
+
+constexpr int STEP_TIME_LIMIT_MS = 300000;
+
+QWidget* shown_top_level(const char* class_name, const QString& title = {})
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qstrcmp(widget->metaObject()->className(), class_name) == 0
+            && (title.isEmpty() || widget->windowTitle() == title))
+            return widget;
+    return nullptr;
+}
+
+QPushButton* button(QWidget* parent, const QString& text)
+{
+    for (QPushButton* candidate : parent->findChildren<QPushButton*>())
+        if (candidate->text() == text && candidate->isVisible())
+            return candidate;
+    return nullptr;
+}
+
+// A click that may run nested modal loops must not run inside our own tick.
+void click_later(QPushButton* target)
+{
+    QTimer::singleShot(0, target, &QPushButton::click);
+}
+
+class StandIn : public QObject {
+public:
+    StandIn()
+    {
+        steps_ = qEnvironmentVariable("MZO_STAND_IN_STEPS").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        report_.setFileName(qEnvironmentVariable("MZO_STAND_IN_REPORT"));
+        if (!report_.fileName().isEmpty())
+            report_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        pause_dir_ = qEnvironmentVariable("MZO_STAND_IN_PAUSE_DIR");
+        connect(&tick_, &QTimer::timeout, this, [this] { step(); });
+        tick_.start(20);
+        clock_.start();
+    }
+
+private:
+    void say(const QString& line)
+    {
+        report_.write((line + QLatin1Char('\n')).toUtf8());
+    }
+
+    QWidget* main_window() { return shown_top_level("MainWindow"); }
+
+    // True once the pause file exists (at once without a pause folder).
+    bool paused_at(const QString& tag)
+    {
+        if (paused_tag_ != tag) {
+            paused_tag_ = tag;
+            say(QStringLiteral("pause ") + tag);
+        }
+        return !pause_dir_.isEmpty() && !QFileInfo::exists(QDir(pause_dir_).filePath(tag));
+    }
+
+    void fail(const QString& what)
+    {
+        say(QStringLiteral("error: ") + what);
+        finish();
+    }
+
+    void finish()
+    {
+        tick_.stop();
+        if (QWidget* window = main_window())
+            QTimer::singleShot(0, window, &QWidget::close);
+    }
+
+    void next_step()
+    {
+        ++index_;
+        phase_ = 0;
+        clock_.restart();
+    }
+
+    void step()
+    {
+        QWidget* window = main_window();
+        if (!window) {
+            if (clock_.elapsed() > STEP_TIME_LIMIT_MS)
+                fail(QStringLiteral("no main window"));
+            return;
+        }
+        if (!started_) {
+            if (paused_at(QStringLiteral("main")))
+                return;
+            started_ = true;
+            clock_.restart();
+        }
+        if (index_ >= steps_.size()) {
+            say(QStringLiteral("done"));
+            tick_.stop();
+            return;
+        }
+        if (clock_.elapsed() > STEP_TIME_LIMIT_MS) {
+            fail(QStringLiteral("step \"%1\" did not end").arg(steps_[index_]));
+            return;
+        }
+        const QString text = steps_[index_].trimmed();
+        const QString verb = text.section(QLatin1Char(' '), 0, 0);
+        const QString argument = text.section(QLatin1Char(' '), 1).trimmed();
+        if (verb == QLatin1String("port"))
+            choose_port(*window, argument);
+        else if (verb == QLatin1String("read"))
+            read(*window, argument);
+        else if (verb == QLatin1String("export"))
+            export_to(*window, argument);
+        else if (verb == QLatin1String("about"))
+            about(*window);
+        else if (verb == QLatin1String("close"))
+            finish();
+        else
+            fail(QStringLiteral("unknown step \"%1\"").arg(text));
+    }
+
+    // Presses a button of the main window once no dialog is open and the
+    // button is enabled; the step goes on to its phase 1.
+    void press(QWidget& window, const QString& text)
+    {
+        QPushButton* target = button(&window, text);
+        if (!target)
+            return fail(QStringLiteral("no \"%1\"").arg(text));
+        if (QApplication::activeModalWidget() || !target->isEnabled())
+            return;
+        click_later(target);
+        phase_ = 1;
+    }
+
+    void choose_port(QWidget& window, const QString& name)
+    {
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Выбрать порт"));
+        QWidget* dialog = shown_top_level("SelectPortDialog");
+        if (phase_ == 1) {
+            if (!dialog)
+                return;
+            auto* ports = dialog->findChild<QComboBox*>();
+            QStringList items;
+            for (int i = 0; ports && i < ports->count(); ++i)
+                items << ports->itemText(i);
+            say(QStringLiteral("ports ") + items.join(QLatin1Char('|')));
+            if (!items.contains(name))
+                return fail(QStringLiteral("port %1 is not listed").arg(name));
+            ports->setCurrentText(name);
+            phase_ = 2;
+        }
+        if (phase_ == 2) {
+            if (paused_at(QStringLiteral("ports")))
+                return;
+            QPushButton* ok = dialog ? button(dialog, QStringLiteral("Ок")) : nullptr;
+            if (!ok)
+                return fail(QStringLiteral("no \"Ок\" in the port dialog"));
+            click_later(ok);
+            phase_ = 3;
+            return;
+        }
+        if (dialog)
+            return;
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral(": ") + name) {
+                say(QStringLiteral("port ") + name);
+                return next_step();
+            }
+        fail(QStringLiteral("the window does not show port %1").arg(name));
+    }
+
+    void read(QWidget& window, const QString& adresses)
+    {
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Считать"));
+        if (phase_ == 1) {
+            QWidget* dialog = shown_top_level("SelectMZOAdressDialog");
+            if (!dialog)
+                return;
+            dialog->findChild<QLineEdit*>()->setText(adresses);
+            click_later(button(dialog, QStringLiteral("Применить")));
+            phase_ = 2;
+            return;
+        }
+        if (answer_message_box())
+            return fail(QStringLiteral("a message box instead of results"));
+        // Each unit's own dialog closes by itself; the run ends with the results.
+        QWidget* unit_dialog = shown_top_level("SuccessReadingSingleMZODialog");
+        if (unit_dialog && unit_dialog != last_unit_dialog_)
+            say(QStringLiteral("unit %1: %2").arg(unit_dialog->windowTitle(), label_texts(*unit_dialog)));
+        last_unit_dialog_ = unit_dialog;
+        QWidget* results = shown_top_level("SuccessReadingMultipleDialog");
+        if (!results)
+            return;
+        if (phase_ == 2) {
+            QStringList rows;
+            if (auto* table = results->findChild<QAbstractItemView*>(); table && table->model()) {
+                const QAbstractItemModel& model = *table->model();
+                for (int row = 0; row < model.rowCount(); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < model.columnCount(); ++column)
+                        cells << model.index(row, column).data().toString();
+                    rows << cells.join(QLatin1Char(','));
+                }
+            }
+            say(QStringLiteral("results %1: %2 [%3]")
+                    .arg(results->windowTitle(), label_texts(*results), rows.join(QStringLiteral("; "))));
+            phase_ = 3;
+        }
+        if (paused_at(QStringLiteral("results")))
+            return;
+        if (QPushButton* ok = button(results, QStringLiteral("Ок")))
+            click_later(ok);
+        else
+            results->close();
+        next_step();
+    }
+
+    static QString label_texts(const QWidget& parent)
+    {
+        QStringList texts;
+        for (QLabel* label : parent.findChildren<QLabel*>())
+            if (!label->text().trimmed().isEmpty())
+                texts << label->text().simplified();
+        return texts.join(QLatin1Char(' '));
+    }
+
+    void export_to(QWidget& window, const QString& path)
+    {
+        // "Экспорт" is enabled once the reading run has ended and shown its rows.
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Экспорт"));
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && phase_ == 1) {
+            phase_ = 2;
+            dialog->selectFile(QFileInfo(path).absoluteFilePath());
+            // QFileDialog's own accept(), which checks the file, reached through QDialog.
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+            return;
+        }
+        if (answer_message_box())
+            next_step();
+    }
+
+    void about(QWidget& window)
+    {
+        if (phase_ == 0) {
+#ifdef Q_OS_WIN
+            const auto hwnd = reinterpret_cast<HWND>(window.winId());
+            HMENU menu = GetSystemMenu(hwnd, FALSE);
+            UINT entry_id = 0;
+            for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+                wchar_t text[128] = {};
+                GetMenuStringW(menu, UINT(i), text, int(std::size(text)), MF_BYPOSITION);
+                if (QString::fromWCharArray(text) == QStringLiteral("О программе"))
+                    entry_id = GetMenuItemID(menu, i);
+            }
+            if (entry_id == 0)
+                return fail(QStringLiteral("no \"О программе\" in the system menu"));
+            say(QStringLiteral("system menu entry %1").arg(entry_id));
+            PostMessageW(hwnd, WM_SYSCOMMAND, WPARAM(entry_id), 0);
+            phase_ = 1;
+#else
+            Q_UNUSED(window);
+            return fail(QStringLiteral("the system menu exists on Windows only"));
+#endif
+        }
+        QWidget* dialog = shown_top_level("AboutProgramDialog");
+        if (!dialog)
+            return;
+        if (phase_ == 1) {
+            say(QStringLiteral("about ") + dialog->windowTitle());
+            phase_ = 2;
+        }
+        if (paused_at(QStringLiteral("about")))
+            return;
+        dialog->close();
+        next_step();
+    }
+
+    // Reports and closes a message box; true when there was one.
+    bool answer_message_box()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return false;
+        say(QStringLiteral("box %1: %2").arg(box->windowTitle(), box->text().simplified()));
+        box->close();
+        return true;
+    }
+
+    QStringList steps_;
+    int index_ = 0;
+    int phase_ = 0;
+    bool started_ = false;
+    QWidget* last_unit_dialog_ = nullptr;
+    QString paused_tag_;
+    QString pause_dir_;
+    QFile report_;
+    QTimer tick_;
+    QElapsedTimer clock_;
+};
+
+}  // namespace
+
+QObject* StandInPlugin::create(const QString& key, const QString&)
+{
+    return key.compare(QLatin1String("mzostandin"), Qt::CaseInsensitive) == 0 ? new StandIn : nullptr;
+}
