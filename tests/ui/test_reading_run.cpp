@@ -21,6 +21,7 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -318,10 +320,19 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
     EXPECT_EQ(w.reading_worker_thread(), nullptr);
     // No thread of the run is left; a helper thread of the platform that
     // ended meanwhile is none of the run's.
-    QStringList left = threads();
-    for (const QString& thread : threads_before)
-        left.removeAll(thread);
-    EXPECT_EQ(left, QStringList{});
+    const auto threads_left = [&] {
+        QStringList left = threads();
+        for (const QString& thread : threads_before)
+            left.removeAll(thread);
+        return left;
+    };
+    // QThread::wait returns as the thread's last steps begin, a moment before
+    // the system thread itself has ended: a hang guard only.
+    QElapsedTimer clock;
+    clock.start();
+    while (!threads_left().isEmpty() && clock.elapsed() < 30000)
+        QThread::msleep(5);
+    EXPECT_EQ(threads_left(), QStringList{});
 
     QList<int> all;
     for (int adress = 1; adress <= UNITS; ++adress)
