@@ -17,27 +17,22 @@
 namespace {
 
 const QString PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки: \n ");
-const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
-    "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
 const QString PACKET_PORT_FAILURE_LOG = QStringLiteral("Ошибка подключения к порту. Код ошибки:\n ");
 const QString PACKET_UNIT_FAILURE_LOG = QStringLiteral("Ошибка чтения, МЗО-И не отвечает. Код ошибки:\n ");
 const QString PACKET_STORE_FAILURE_LOG =
     QStringLiteral("Ошибка записи событий в базу данных, события пакета не сохранены. Код ошибки:\n ");
 const QString PACKET_NOT_STORED_LOG = QStringLiteral("События пакета не сохранены. Код ошибки:\n ");
 
-// Marks the acknowledgement of a stored packet for as long as it runs.
-class AcknowledgingPacket {
-public:
-    explicit AcknowledgingPacket(bool& flag) : flag_(flag) { flag_ = true; }
-    ~AcknowledgingPacket() { flag_ = false; }
-    AcknowledgingPacket(const AcknowledgingPacket&) = delete;
-    AcknowledgingPacket& operator=(const AcknowledgingPacket&) = delete;
-
-private:
-    bool& flag_;
-};
-
 const QString EMPTY_COUNT_REPLY = QStringLiteral("ответ на запрос количества событий не содержит значения");
+
+// The count that a count reply carries as its one value; a reply without it
+// is a failed attempt.
+qint64 unread_count(const QVector<quint16>& reply)
+{
+    if (reply.isEmpty())
+        throw ModbusError(EMPTY_COUNT_REPLY.toStdString());
+    return reply.first();
+}
 
 }  // namespace
 
@@ -47,11 +42,12 @@ void register_worker_types()
 }
 
 DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
-                           WorkerTiming timing, QObject* parent)
+                           WorkerTiming timing, CountFailureReport count_failure, QObject* parent)
     : Worker(parent),
       port(port_name),
       codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
       timing_(std::move(timing)),
+      count_failure_(std::move(count_failure)),
       unacknowledged_(std::make_shared<UnacknowledgedPackets>())
 {
     register_worker_types();
@@ -88,8 +84,10 @@ void DeviceWorker::pause(std::chrono::milliseconds duration) const
 }
 
 void DeviceWorker::with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
-                                 const std::function<void(const std::exception_ptr&)>& give_up)
+                                 const std::function<void(const std::exception_ptr&)>& give_up,
+                                 AfterStop after_stop)
 {
+    const bool stop_ends_attempts = after_stop == AfterStop::end_attempts;
     for (int attempt = 1;; ++attempt) {
         announce();
         std::exception_ptr failure;
@@ -101,19 +99,18 @@ void DeviceWorker::with_attempts(const std::function<void()>& announce, const st
             failure = std::current_exception();
         }
         // Stopped while the request was under way: no further attempt, and
-        // no failure to report to a user who asked to stop. A stored packet's
-        // acknowledgement goes on with its attempts and pauses regardless.
-        if (is_canceled && !acknowledging_packet_)
+        // no failure to report to a user who asked to stop.
+        if (is_canceled && stop_ends_attempts)
             throw StopRequested();
         if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
             give_up(failure);
             std::rethrow_exception(failure);  // give_up must throw; never swallow the failure
         }
-        if (acknowledging_packet_)
-            std::this_thread::sleep_for(timing_.attempt_pause);
-        else
+        if (stop_ends_attempts)
             pause(timing_.attempt_pause);
-        if (is_canceled && !acknowledging_packet_)
+        else
+            std::this_thread::sleep_for(timing_.attempt_pause);
+        if (is_canceled && stop_ends_attempts)
             throw StopRequested();
     }
 }
@@ -156,33 +153,29 @@ std::unique_ptr<ModbusClient> DeviceWorker::get_connection()
     return client;
 }
 
-QVector<quint16> DeviceWorker::checked_count_reply(QVector<quint16> reply)
+qint64 DeviceWorker::get_unread_entries(ModbusClient& client, int adress, AfterStop after_stop)
 {
-    if (reply.isEmpty())
-        throw ModbusError(EMPTY_COUNT_REPLY.toStdString());
-    return reply;
-}
-
-QVector<quint16> DeviceWorker::get_unread_entries(ModbusClient& client, int adress)
-{
-    QVector<quint16> reply;
+    qint64 count = 0;
     with_attempts(
         [this] { emit tx_rx(TX); },
-        [&] { reply = checked_count_reply(get_count_of_log_entries(client, adress)); },
+        [&] { count = unread_count(get_count_of_log_entries(client, adress)); },
         [this, &client](const std::exception_ptr& failure) {
-            give_up_classified(client, failure, PORT_FAILURE_LOG, COUNT_UNIT_FAILURE_LOG);
-        });
-    return reply;
+            if (count_failure_.classify_port)
+                give_up_classified(client, failure, PORT_FAILURE_LOG, count_failure_.unit_failure_log);
+            log_error(count_failure_.unit_failure_log + failure_text(failure));
+            throw MZOReadingError(MZO_READING_ERROR_MSG);
+        },
+        after_stop);
+    return count;
 }
 
-QVector<quint16> DeviceWorker::get_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
+QVector<quint16> DeviceWorker::get_packet(qint64 unread_entries, ModbusClient& client, int adress)
 {
-    const qint64 unread = unread_entries.value(0);
-    const int requested = static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET));
+    const int requested = static_cast<int>(std::min<qint64>(unread_entries, MAX_RECORDS_PER_PACKET));
     QVector<quint16> packet;
     with_attempts(
         [this, requested] { emit data_rec_trans(requested, 0); },
-        [&] { packet = get_data_packet(unread, client, adress); },
+        [&] { packet = get_data_packet(unread_entries, client, adress); },
         [this, &client](const std::exception_ptr& failure) {
             give_up_classified(client, failure, PACKET_PORT_FAILURE_LOG, PACKET_UNIT_FAILURE_LOG);
         });
@@ -231,27 +224,25 @@ QList<DecodedEvent> DeviceWorker::decode_packet(const QVector<quint16>& packet)
     }
 }
 
-QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
+qint64 DeviceWorker::read_packet(qint64 unread_entries, ModbusClient& client, int adress)
 {
-    const qint64 unread = unread_entries.value(0);
     emit tx_rx(TX);
     const QVector<quint16> packet = get_packet(unread_entries, client, adress);
     // Every record decodes before anything is stored: one bad record keeps the whole packet out.
     const QList<DecodedEvent> decoded = decode_packet(packet);
     const QList<Event> events = store_new_events(decoded, adress);
     emit tx_rx(RX);
-    emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET)));
+    emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread_entries, MAX_RECORDS_PER_PACKET)));
     packet_stored();
 
     const auto emit_rows = [this, &events] {
         for (const Event& event : events)
             emit new_table_row(event);
     };
-    QVector<quint16> next_count;
+    qint64 next_count = 0;
     try {
         // This count request also tells the unit that the packet arrived.
-        const AcknowledgingPacket acknowledging(acknowledging_packet_);
-        next_count = get_unread_entries(client, adress);
+        next_count = get_unread_entries(client, adress, AfterStop::continue_attempts);
     } catch (...) {
         // The unit still counts the packet as unread and hands it out again.
         unacknowledged_->remember(adress, decoded);

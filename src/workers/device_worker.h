@@ -33,26 +33,42 @@ inline const QString RX = QStringLiteral("Rx");
 // Makes `Event` usable in queued signals; safe to call repeatedly.
 void register_worker_types();
 
+// What an attempt loop does when the worker is stopped: a stop normally ends
+// the attempts; the count request that acknowledges a stored packet goes on
+// with all its attempts and pauses, which the unit needs to count the packet
+// as delivered.
+enum class AfterStop { end_attempts, continue_attempts };
+
+// How the last failure of a count request is reported. Monitoring asks the
+// port list whether the port or the unit failed; the reading of a unit
+// reports the unit's failure with a log text of its own.
+struct CountFailureReport {
+    bool classify_port = true;
+    QString unit_failure_log;
+};
+
 // A stop by the user takes effect at once: every pause wakes when the cancel
 // flag is set, and after it no new request goes out (StopRequested ends the
 // conversation). One exception: a packet that has been stored still gets its
-// acknowledging count request, with all its attempts and pauses, which the
-// unit needs to count the packet as delivered; a packet left unacknowledged
-// may come once more to the next monitoring (and is not stored again).
+// acknowledging count request (AfterStop::continue_attempts); a packet left
+// unacknowledged may come once more to the next monitoring (and is not
+// stored again).
 class DeviceWorker : public Worker, public LinkTrafficObserver {
     Q_OBJECT
 public:
     DeviceWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, WorkerTiming timing,
-                 QObject* parent = nullptr);
+                 CountFailureReport count_failure, QObject* parent = nullptr);
     ~DeviceWorker() override;
 
     // A client for `port` whose port has been opened, or PortConnectionError.
     std::unique_ptr<ModbusClient> get_connection();
-    // The count reply (one value); PortConnectionError or MZOReadingError as
-    // the port classification decides.
-    virtual QVector<quint16> get_unread_entries(ModbusClient& client, int adress);
-    // The registers of a packet request sized for the first value of `unread_entries`.
-    QVector<quint16> get_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+    // The unit's unread-entry count. After the last failed attempt
+    // PortConnectionError or MZOReadingError, as the worker's
+    // CountFailureReport says.
+    qint64 get_unread_entries(ModbusClient& client, int adress,
+                              AfterStop after_stop = AfterStop::end_attempts);
+    // The registers of a packet request sized for `unread_entries`.
+    QVector<quint16> get_packet(qint64 unread_entries, ModbusClient& client, int adress);
 
     // The memory of unacknowledged packets that this worker shares with the
     // workers before and after it (each has one of its own until then). Set
@@ -79,28 +95,27 @@ protected:
     // Runs `step` up to CONNECTION_ATTEMPTS_COUNT times, `announce` before each
     // attempt and a pause after each failed one but the last; after the last
     // failure `give_up` gets the failure and must throw. A stop by the user
-    // ends the loop with StopRequested instead of a further attempt, except
-    // while a stored packet is being acknowledged.
+    // ends the loop with StopRequested instead of a further attempt, unless
+    // `after_stop` says the attempts go on (then the pauses do not wake early).
     void with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
-                       const std::function<void(const std::exception_ptr&)>& give_up);
+                       const std::function<void(const std::exception_ptr&)>& give_up,
+                       AfterStop after_stop = AfterStop::end_attempts);
     // After the last failed count or packet request: releases the port, logs
     // the unit's or the port's record as the port list decides, and throws
     // MZOReadingError or PortConnectionError.
     [[noreturn]] void give_up_classified(ModbusClient& client, const std::exception_ptr& failure,
                                          const QString& port_failure_log, const QString& unit_failure_log);
-    // A count reply must carry the count; an empty one is a failed attempt.
-    static QVector<quint16> checked_count_reply(QVector<quint16> reply);
 
-    // One packet of a packet loop: "Tx", the packet request for the count
-    // reply's N, decoding and storing, "Rx", the received count,
+    // One packet of a packet loop: "Tx", the packet request for
+    // `unread_entries`, decoding and storing, "Rx", the received count,
     // packet_stored(), then the count request that acknowledges the packet,
     // and the packet's rows in record order. The rows are emitted even when
     // the acknowledgement fails or the worker is stopped during it, before the
     // failure goes on: the table always shows what the store holds. A packet
     // whose acknowledgement failed is remembered; the leading events of the
     // unit's next packet that repeat it are neither stored nor emitted again.
-    // Returns the new count reply.
-    QVector<quint16> read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+    // Returns the new unread-entry count.
+    qint64 read_packet(qint64 unread_entries, ModbusClient& client, int adress);
     // Called once a packet is stored, before its acknowledgement.
     virtual void packet_stored() {}
     // The unit's read-out starts anew: what it hands out next is no resend.
@@ -127,9 +142,7 @@ private:
     // the whole packet out of the store, which the log says.
     QList<DecodedEvent> decode_packet(const QVector<quint16>& packet);
 
+    const CountFailureReport count_failure_;
     std::optional<Session> session_;
     std::shared_ptr<UnacknowledgedPackets> unacknowledged_;
-    // Set while the count request that acknowledges a stored packet runs
-    // (worker thread only).
-    bool acknowledging_packet_ = false;
 };

@@ -4,34 +4,47 @@
 #include "logs_configs.h"
 #include "workers/worker_errors.h"
 
+namespace {
+
+const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
+    "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
+
+}  // namespace
+
 MonitoringWorker::MonitoringWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
                                    WorkerTiming timing, QObject* parent)
-    : DeviceWorker(port_name, std::move(codes), std::move(timing), parent)
+    : DeviceWorker(port_name, std::move(codes), std::move(timing), CountFailureReport{true, COUNT_UNIT_FAILURE_LOG},
+                   parent)
 {
 }
 
-void MonitoringWorker::start_reading(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
+void MonitoringWorker::start_reading(qint64 unread_entries, ModbusClient& client, int adress)
 {
     log_info(QStringLiteral("Начало чтения непрочитанных событий."));
+    emit burst_started();
     emit set_sorting_enable(false);
-    if (unread_entries.value(0) > DOWNLOADING_DIALOG_THRESHOLD)
+    if (unread_entries > DOWNLOADING_DIALOG_THRESHOLD)
         emit show_downloading_dialog(true);
 
-    QVector<quint16> count_reply = unread_entries;
+    qint64 unread = unread_entries;
     std::exception_ptr failure_after_stop;
     try {
-        while (count_reply.value(0) > 0 && !is_canceled)
-            count_reply = read_packet(count_reply, client, adress);
+        while (unread > 0 && !is_canceled)
+            unread = read_packet(unread, client, adress);
     } catch (const StopRequested&) {
         // Stopped by the user between attempts. The burst ends as it does
         // after its last packet, so the waiting dialog closes and the
         // counters update.
-        if (!is_stopped_by_user())
+        if (!is_stopped_by_user()) {
+            emit burst_ended();
             throw;
+        }
     } catch (...) {
         // A failure met after the user's stop ends the burst the same way.
-        if (!is_stopped_by_user())
+        if (!is_stopped_by_user()) {
+            emit burst_ended();
             throw;
+        }
         failure_after_stop = std::current_exception();
     }
 
@@ -42,10 +55,11 @@ void MonitoringWorker::start_reading(const QVector<quint16>& unread_entries, Mod
         log_warning(QStringLiteral("Чтение непрочитанных событий прервано: мониторинг остановлен, последний обмен "
                                    "с МЗО-И завершился ошибкой: ")
                     + failure_text(failure_after_stop));
-    else if (count_reply.value(0) > 0)
+    else if (unread > 0)
         log_info(QStringLiteral("Чтение непрочитанных событий прервано: мониторинг остановлен."));
     else
         log_info(QStringLiteral("Все непрочитанные события успешно получены."));
+    emit burst_ended();
 }
 
 void MonitoringWorker::run()
@@ -62,9 +76,9 @@ void MonitoringWorker::run()
         if (!is_canceled)
             client = get_connection();
         while (!is_canceled) {
-            const QVector<quint16> count_reply = get_unread_entries(*client, MONITORING_ADRESS);
-            if (count_reply.value(0) > 0)
-                start_reading(count_reply, *client, MONITORING_ADRESS);
+            const qint64 unread = get_unread_entries(*client, MONITORING_ADRESS);
+            if (unread > 0)
+                start_reading(unread, *client, MONITORING_ADRESS);
             else
                 pause(timing_.quiet_poll_pause);
         }

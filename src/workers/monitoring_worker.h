@@ -13,9 +13,15 @@ public:
     MonitoringWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes,
                      WorkerTiming timing = {}, QObject* parent = nullptr);
 
-    // One monitoring burst, started by a count reply above 0.
-    void start_reading(const QVector<quint16>& unread_entries, ModbusClient& client, int adress);
+    // One monitoring burst, started by an unread-entry count above 0.
+    void start_reading(qint64 unread_entries, ModbusClient& client, int adress);
 
 public slots:
     void run() override;
+
+signals:
+    // The bounds of a burst's rows: burst_started before its first row,
+    // burst_ended after its last, also when the burst ends on a failure.
+    void burst_started();
+    void burst_ended();
 };

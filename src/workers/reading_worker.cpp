@@ -34,7 +34,10 @@ bool is_no_link_failure(const std::exception_ptr& failure)
 ReadingMZOWorker::ReadingMZOWorker(const QString& port_name, int unit_adress,
                                    std::shared_ptr<const CodesDictionary> codes, WorkerTiming timing,
                                    QObject* parent)
-    : DeviceWorker(port_name, std::move(codes), std::move(timing), parent), adress(unit_adress)
+    // A count that fails is the unit's failure: no port list is built.
+    : DeviceWorker(port_name, std::move(codes), std::move(timing), CountFailureReport{false, COUNT_FAILURE_LOG},
+                   parent),
+      adress(unit_adress)
 {
 }
 
@@ -56,19 +59,6 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
         });
     log_info(QStringLiteral("Инициализация процесса чтения журнала. Сброс непрочитанных событий."));
     return true;
-}
-
-QVector<quint16> ReadingMZOWorker::get_unread_entries(ModbusClient& client, int unit_adress)
-{
-    QVector<quint16> reply;
-    with_attempts(
-        [this] { emit tx_rx(TX); },
-        [&] { reply = checked_count_reply(get_count_of_log_entries(client, unit_adress)); },
-        [](const std::exception_ptr& failure) {
-            log_error(COUNT_FAILURE_LOG + failure_text(failure));
-            throw MZOReadingError(MZO_READING_ERROR_MSG);
-        });
-    return reply;
 }
 
 void ReadingMZOWorker::packet_stored()
@@ -95,14 +85,14 @@ void ReadingMZOWorker::read_whole_log(std::unique_ptr<ModbusClient>& client)
     forget_unacknowledged_packet(adress);
     if (is_canceled)
         return;
-    QVector<quint16> count_reply = get_unread_entries(*client, adress);
-    const qint64 total = count_reply.value(0);
+    const qint64 total = get_unread_entries(*client, adress);
 
     emit total_events_count(static_cast<int>(total));
     log_info(QStringLiteral("Всего событий в журнале: %1").arg(total));
 
-    while (count_reply.value(0) > 0 && !is_canceled)
-        count_reply = read_packet(count_reply, *client, adress);
+    qint64 unread = total;
+    while (unread > 0 && !is_canceled)
+        unread = read_packet(unread, *client, adress);
 }
 
 void ReadingMZOWorker::run()

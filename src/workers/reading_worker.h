@@ -17,9 +17,6 @@ public:
     // when it could not be sent. The unit's reply to it is not relied on: a
     // missing or exception reply is logged as a warning and the reading goes on.
     bool initialize_reading(ModbusClient& client, int adress);
-    // The count reply, without port classification; else MZOReadingError.
-    QVector<quint16> get_unread_entries(ModbusClient& client, int adress) override;
-
     const int adress;
 
 public slots:
