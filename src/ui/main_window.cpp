@@ -16,7 +16,18 @@
 
 MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& dictionaries,
                        QWidget* parent)
-    : QMainWindow(parent), store_session(store_session_param), startup_dictionaries(dictionaries)
+    : MainWindow(store_session_param, dictionaries, std::make_shared<UnacknowledgedPackets>(), parent)
+{
+}
+
+MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& dictionaries,
+                       std::shared_ptr<UnacknowledgedPackets> unacknowledged, QWidget* parent)
+    : QMainWindow(parent),
+      store_session(store_session_param),
+      startup_dictionaries(dictionaries),
+      reading_run(dictionaries.store, unacknowledged, this),
+      monitoring(dictionaries.store, unacknowledged, this),
+      file_import(unacknowledged, this)
 {
     setGeometry(50, 50, 1500, 800);
     setWindowTitle(QStringLiteral("Журнал МЗО-И"));
@@ -60,8 +71,14 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
 MainWindow::~MainWindow()
 {
     // Set every cancel flag first, then wait: the workers end side by side.
-    stop_worker_threads();
-    wait_for_worker_threads();
+    stop_jobs();
+    wait_for_jobs();
+}
+
+void MainWindow::set_worker_timing(const WorkerTiming& timing)
+{
+    reading_run.set_worker_timing(timing);
+    monitoring.set_worker_timing(timing);
 }
 
 std::optional<CodesDictionary> MainWindow::check_messages_files()

@@ -2,11 +2,20 @@
 // The program's single main window: toolbar row (filters and action buttons),
 // the event table and the status-bar row.
 //
-// The class is organised by feature. Each feature is a group of slots and
-// state below and one source file of its own (main_window_<feature>.cpp) that
-// also holds the feature's setup_<feature>() with its signal connections;
-// the constructor (main_window.cpp) calls the setups. The widgets live in
-// `ui` (main_window_ui.h).
+// The window composes: the three long-running jobs (the reading run,
+// monitoring, the import) are controllers of their own (src/app) that own
+// their workers and hold the jobs' state; the window connects their signals
+// to its widgets, shows the dialogs and runs their modal loops. Its slots of
+// the jobs forward to the controllers.
+//
+// The class is organised by feature. Each feature is a group of slots below
+// and one source file of its own (main_window_<feature>.cpp) that also holds
+// the feature's setup_<feature>() with its signal connections; the
+// constructor (main_window.cpp) calls the setups. The widgets live in `ui`
+// (main_window_ui.h).
+#include "app/file_import.h"
+#include "app/monitoring.h"
+#include "app/reading_run.h"
 #include "core/events_codes.h"
 #include "core/models.h"
 #include "store/session.h"
@@ -16,8 +25,6 @@
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
-#include "workers/device_worker.h"
-#include "workers/worker_thread.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/file_chooser.h"
 #include "ui/main_window_ui.h"
@@ -33,7 +40,6 @@
 class DownloadingMessageDialog;
 class EventTableModel;
 class QTimer;
-class WorkerThread;
 struct EventFilter;
 
 // The window runs the reading that the address dialog starts and answers the
@@ -62,7 +68,7 @@ public:
 
     // Pauses of the device workers the window starts; the real values unless
     // a test shortens them.
-    void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
+    void set_worker_timing(const WorkerTiming& timing);
     // The export and import file dialogs; Qt's own unless a test answers them.
     void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
 
@@ -87,12 +93,12 @@ public:
     // shows the results; returns when the user has closed them. Refused
     // without a port or while monitoring runs.
     void start_reading_all_mzo(const QList<int>& adresses) override;
-    // Reads one unit; returns once its result has been shown and its worker
-    // and thread are released, so that the port is free for the next unit.
-    void start_reading_one_mzo(int adress);
     void add_rows_in_results_reading_table();
     // The current unit's worker and thread while a unit is read, else null.
-    const WorkerThread* reading_worker_thread() const { return event_log_reading_thread.get(); }
+    const WorkerThread* reading_worker_thread() const { return reading_run.reading_worker_thread(); }
+    // The jobs, for tests and tools.
+    ReadingRunController& reading_run_controller() { return reading_run; }
+    MonitoringController& monitoring_controller() { return monitoring; }
 
 public slots:
     // Event table (main_window_table.cpp)
@@ -101,7 +107,11 @@ public slots:
 
     // Status bar (main_window_status_bar.cpp)
     void set_statusbar_time();
+    // Adds to the sent and received totals and to the reading run's
+    // received-events counter of its unit.
     void set_rec_trans_data(int trans, int rec);
+    // Adds to the sent and received totals only.
+    void show_traffic(int trans, int rec);
     void set_loaded_events_count(bool ignored = false);
     void get_rx_tx_blink(const QString& text);
 
@@ -110,6 +120,8 @@ public slots:
 
     // Reading run (main_window_reading.cpp)
     void select_mzo_adress();
+    // A unit has started: the progress dialog shows it until its end.
+    void start_reading_one_mzo(int adress);
     void reading_from_mzo_error(const QString& error_msg);
     void get_mzo_reading_status(int adress, const QString& status);
     void set_reading_progress_dialog_time();
@@ -118,6 +130,11 @@ public slots:
     void set_total_events_count(int total_events_count);
     void stop_reading_after_finish(bool is_error);
     void cancel_all_mzo_reading(bool ignored = true);
+    // The controller's announcements: the bar, the unit's times, its end.
+    void show_reading_progress(int value);
+    void show_reading_times(qint64 elapsed_seconds, double remaining_seconds);
+    void show_unit_result(bool is_error);
+    void show_reading_error(const QString& error_msg);
 
     // Filtering (main_window_filter.cpp)
     void filter();
@@ -139,6 +156,8 @@ public slots:
     void show_monitoring_modal_dialog(bool show_dialog);
     void set_sorting_disabled_while_monitoring(bool is_enabled);
     void monitoring_error(const QString& error_msg);
+    // After an import beside monitoring: every stored event, afresh.
+    void refill_table_beside_monitoring();
 
     // About (main_window_about.cpp): a fresh About dialog, run modally.
     void show_about_program_dialog();
@@ -150,6 +169,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // `unacknowledged`: the memory of unacknowledged packets that every
+    // device worker of the window shares.
+    MainWindow(Session& store_session, const StartupDictionaries& dictionaries,
+               std::shared_ptr<UnacknowledgedPackets> unacknowledged, QWidget* parent);
+
     // Construction steps, one per feature.
     void setup_status_bar();
     void setup_filtering();
@@ -192,7 +216,6 @@ private:
     std::optional<Session> session;
     bool messages_files_valid_ = true;
     bool events_cleared_ = true;
-    WorkerTiming worker_timing;
 
     // Status bar
     QTimer* timer = nullptr;  // the one-second timer; idle until first started
@@ -202,19 +225,14 @@ private:
     QString tx_color = QStringLiteral("white");
     qint64 total_trans_packets_count = 0;
     qint64 total_rec_packets_count = 0;
-    qint64 one_reading_rec_packets_count = 0;
 
-    // Reading run
-    int count_of_adresses = 0;
-    bool is_mzo_reading_canceled = false;
-    QList<MZOReadingResult> mzo_log_reading_results;
-    qint64 count_of_log_entries_in_mzo = 0;
-    // Whole seconds, counts rather than times of day: nothing wraps after a day.
-    qint64 reading_progress_dialog_time = 0;  // the current unit's elapsed time
-    qint64 total_reading_progress_time = 0;   // the run's total time
-    // The current unit's worker in its thread; released before the next unit starts.
-    std::unique_ptr<WorkerThread> event_log_reading_thread;
-    // Created with the window and reused by every unit and run.
+    // The jobs; children of the window. The window's destructor stops their
+    // workers and waits for their threads.
+    ReadingRunController reading_run;
+    MonitoringController monitoring;
+    FileImportController file_import;
+
+    // Reading run: created with the window and reused by every unit and run.
     std::unique_ptr<ReadingProgressDialog> reading_progress_modal_dialog;
     std::unique_ptr<SuccessReadingSingleMZODialog> succes_reading_modal_dialog;
     std::unique_ptr<SuccessReadingSingleMZODialog> no_succes_reading_modal_dialog;
@@ -222,65 +240,28 @@ private:
     // The results of the run under way; exists only while the run shows them.
     std::unique_ptr<SuccessReadingMultipleDialog> reading_statistic_modal_dialog;
 
-    // Monitoring
-    bool is_monitoring_running = false;
-    // The owner of the latest monitoring worker and its thread: a child of the
-    // window, deleted once its thread has ended and the worker is released.
-    WorkerThread* monitoring_thread = nullptr;
-    // The waiting dialog of the latest large batch while it is open.
+    // Monitoring: the waiting dialog of the latest large burst while it is
+    // open, and the one shown while a stopped worker still holds the port.
     QPointer<DownloadingMessageDialog> monitoring_dialog;
-    // True when the signal being handled comes from the running monitoring
-    // worker (or the slot was called directly).
-    bool is_from_running_monitoring() const;
-    // A started monitoring thread not yet released (a stopped worker still
-    // finishing its exchange with the unit, or its last signals still on
-    // their way); nullptr when none holds the line.
-    WorkerThread* monitoring_thread_on_line();
+    QPointer<DownloadingMessageDialog> port_wait_dialog;
     // Until a stopped monitoring worker has let go of the port, the waiting
     // dialog is shown; returns false when the window was closed meanwhile.
     bool wait_for_stopped_monitoring();
-    QPointer<DownloadingMessageDialog> port_wait_dialog;
-    // The events of packets whose acknowledgement failed, shared by every
-    // device worker of the window; forgotten when the store is emptied or
-    // replaced.
-    std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets = std::make_shared<UnacknowledgedPackets>();
 
-    // Monitoring beside an import (main_window_monitoring.cpp). An import
-    // replaces every stored event, also those of a packet that monitoring
-    // stored just before and whose rows are still on their way; and a packet
-    // stored just after the import's commit may come both with the import's
-    // rows and with monitoring's own. So from the import's start monitoring's
-    // rows are set aside, and once the import has ended and no batch of
-    // monitoring is under way, the table is filled afresh from the store;
-    // monitoring's rows then count only above the last id it showed (0: none).
-    bool monitoring_batch_open = false;
-    bool monitoring_rows_held = false;
-    bool monitoring_refill_at_batch_end = false;
-    qint64 monitoring_rows_shown_up_to_id = 0;
-    void monitoring_batch_ended();
-    // The import has ended (successfully or not).
-    void release_monitoring_rows_after_import();
-    void refill_table_beside_monitoring();
-
-    // Close (main_window_close.cpp). The worker threads the window owns are
-    // child WorkerThreads and the current import's; these set every cancel
-    // flag first, then wait, so that the workers end side by side.
-    void stop_worker_threads();
-    void wait_for_worker_threads();
+    // Close (main_window_close.cpp): every job's worker is told to stop
+    // (its cancel flag), then waited for, so that the workers end side by side.
+    void stop_jobs();
+    void wait_for_jobs();
     // Set once the window has been closed: an end that a worker announced
     // just before the close then shows no box, which would keep the program
     // from ending.
     bool is_window_closed = false;
 
     // Export and import
-    // Ends the import's thread and waiting dialog (main_window_files.cpp).
+    // Ends the import's waiting dialog (main_window_files.cpp).
     bool end_downloading_from_file();
     FileChooser file_chooser = qt_file_dialogs();
     std::unique_ptr<DownloadingMessageDialog> downloading_from_file_dialog;
-    // The current import's worker and thread, kept until the next import.
-    // Declared after the dialog so that it goes first: its destruction stops
-    // a running import and waits for its thread to end.
-    std::unique_ptr<WorkerThread> download_from_file_thread;
 
     // About entry of the system menu
     unsigned custom_menu_id = 6;

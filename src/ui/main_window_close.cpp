@@ -5,21 +5,21 @@
 // A monitoring worker that has stored a packet first completes its
 // acknowledgement (at most three attempts, the window already gone), so that
 // the unit does not hand that packet out again.
-// The window's worker threads are WorkerThread children of the window, and the
-// current import's, which the window keeps as a member until the next import.
 #include "ui/main_window.h"
 
 #include "ui/dialogs/downloading_message_dialog.h"
-#include "workers/worker_thread.h"
 
 #include <QCloseEvent>
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     is_window_closed = true;
-    if (is_monitoring_running)
+    if (monitoring.is_running())
         stop_monitoring();
-    stop_worker_threads();
+    // A reading run goes on behind its modal dialogs; the window's
+    // destruction stops it.
+    monitoring.worker_thread().stop();
+    file_import.worker_thread().stop();
     // A waiting dialog still open would keep the program from ending. The
     // import's dialog, once closed, ends the import's modal loop; a stopped
     // import ends without its finish or error signal.
@@ -32,22 +32,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::stop_worker_threads()
+void MainWindow::stop_jobs()
 {
-    for (WorkerThread* thread : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly)) {
-        thread->stop();
-        thread->quit();
-    }
-    if (download_from_file_thread) {
-        download_from_file_thread->stop();
-        download_from_file_thread->quit();
-    }
+    reading_run.worker_thread().stop();
+    monitoring.worker_thread().stop();
+    file_import.worker_thread().stop();
 }
 
-void MainWindow::wait_for_worker_threads()
+void MainWindow::wait_for_jobs()
 {
-    for (WorkerThread* thread : findChildren<WorkerThread*>(QString(), Qt::FindDirectChildrenOnly))
-        thread->wait();
-    if (download_from_file_thread)
-        download_from_file_thread->wait();
+    reading_run.worker_thread().wait();
+    monitoring.worker_thread().wait();
+    file_import.worker_thread().wait();
 }

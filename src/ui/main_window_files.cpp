@@ -6,7 +6,6 @@
 #include "store/crud.h"
 #include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
-#include "workers/downloading_from_file_worker.h"
 #include "workers/file_exchange.h"
 
 #include <QMessageBox>
@@ -29,6 +28,11 @@ void MainWindow::setup_files()
 {
     connect(ui.btn_save_to_file, &QPushButton::clicked, this, &MainWindow::save_to_file);
     connect(ui.btn_download_from_file, &QPushButton::clicked, this, &MainWindow::download_from_file);
+
+    using F = FileImportController;
+    connect(&file_import, &F::new_table_row, this, &MainWindow::add_row_in_table);
+    connect(&file_import, &F::finished, this, &MainWindow::stop_downloading_from_file_after_finish);
+    connect(&file_import, &F::failed, this, [this] { downloading_from_file_error(); });
 }
 
 void MainWindow::save_to_file()
@@ -66,29 +70,11 @@ void MainWindow::download_from_file()
     if (filename.isEmpty())
         return;
 
-    log_info(QStringLiteral("Старт загрузки журнала из файла"));
+    // The table shows the file's rows once the import has replaced the store.
     ui.table->setSortingEnabled(false);
-    // The earlier events are not deleted here: the worker deletes them inside
-    // the import's transaction, so a failed import leaves the store as it was.
-    // The reading run's per-unit tick stays idle while its counter is 0.
-    one_reading_rec_packets_count = 0;
-    reading_progress_dialog_time = 0;
     table_model->clear();
-    // Monitoring's rows wait until the import has ended (main_window_monitoring.cpp).
-    if (is_monitoring_running)
-        monitoring_rows_held = true;
-
-    auto worker = std::make_unique<DownloadingFromFileWorker>(filename, store_session.path());
-    using W = DownloadingFromFileWorker;
-    connect(worker.get(), &W::new_table_row, this, &MainWindow::add_row_in_table);
-    connect(worker.get(), &W::total_events_count, this, &MainWindow::set_total_events_count);
-    connect(worker.get(), &W::exit_thread_after_finish, this,
-            &MainWindow::stop_downloading_from_file_after_finish);
-    connect(worker.get(), &W::downloading_error, this, &MainWindow::downloading_from_file_error);
-    download_from_file_thread = std::make_unique<WorkerThread>(std::move(worker));
-
+    file_import.download_from_file(filename, store_session.path());
     start_timer();
-    download_from_file_thread->start();
 
     // The finish or error slot closes the dialog. Nothing may follow the
     // loop: it also ends when the window is destroyed meanwhile (which stops
@@ -98,20 +84,17 @@ void MainWindow::download_from_file()
     downloading_from_file_dialog->exec();
 }
 
-// The import's end, successful or not: its thread ends and its waiting
-// dialog closes. False once the window has been closed: then nothing more is
-// shown, since a box opened after the close would keep the program from ending.
+// The import's end, successful or not: its waiting dialog closes. False once
+// the window has been closed: then nothing more is shown, since a box opened
+// after the close would keep the program from ending.
 bool MainWindow::end_downloading_from_file()
 {
-    download_from_file_thread->quit();
     downloading_from_file_dialog->close();
     return !is_window_closed;
 }
 
 void MainWindow::stop_downloading_from_file_after_finish(const QString& filename)
 {
-    // The store holds the file's events now.
-    unacknowledged_packets->forget_all();
     if (!end_downloading_from_file())
         return;
     QMessageBox::information(this, QStringLiteral("Успешно"),
@@ -119,7 +102,6 @@ void MainWindow::stop_downloading_from_file_after_finish(const QString& filename
     set_loaded_events_count();
     ui.table->setSortingEnabled(true);
     update_event_code_filter();
-    release_monitoring_rows_after_import();
 }
 
 void MainWindow::downloading_from_file_error(bool)
@@ -129,5 +111,4 @@ void MainWindow::downloading_from_file_error(bool)
     QMessageBox::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка чтения данных из файла"));
     // The failed import left the store as it was: show it again, sorted.
     cancel_filtering();
-    release_monitoring_rows_after_import();
 }

@@ -46,7 +46,7 @@ void MainWindow::setup_filtering()
 void MainWindow::filter()
 {
     log_info(QStringLiteral("Старт фильтрации"));
-    if (is_monitoring_running) {
+    if (monitoring.is_running()) {
         ui.btn_filter->setEnabled(false);
         QMessageBox::warning(this, QStringLiteral("Ошибка"),
                              QStringLiteral("Остановите мониторинг перед началом фильтрации"));

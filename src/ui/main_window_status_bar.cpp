@@ -70,9 +70,14 @@ void MainWindow::rx_tx_blink(const QString& command)
 
 void MainWindow::set_rec_trans_data(int trans, int rec)
 {
+    show_traffic(trans, rec);
+    reading_run.set_rec_trans_data(trans, rec);
+}
+
+void MainWindow::show_traffic(int trans, int rec)
+{
     total_trans_packets_count += trans;
     total_rec_packets_count += rec;
-    one_reading_rec_packets_count += rec;
     ui.label_trans_packets->setText(QStringLiteral("Передано:  %1").arg(total_trans_packets_count));
     ui.label_rec_packets->setText(QStringLiteral("Получено:  %1").arg(total_rec_packets_count));
 }

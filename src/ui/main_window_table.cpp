@@ -20,10 +20,6 @@ void MainWindow::add_row_in_table(const Event& event)
 
 void MainWindow::monitoring_add_row_in_table(const Event& event)
 {
-    // Set aside while an import replaces the store, or shown already by the
-    // refill that followed it (main_window_monitoring.cpp).
-    if (monitoring_rows_held || (monitoring_rows_shown_up_to_id > 0 && event.id <= monitoring_rows_shown_up_to_id))
-        return;
     try {
         monitoring_fill_table_rows(*ui.table, event);
     } catch (const IncorrectMessageFileException& error) {

@@ -3,17 +3,6 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
-#include <algorithm>
-
-QString duration_text(qint64 seconds)
-{
-    const qint64 total = std::max<qint64>(seconds, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(total / 3600, 2, 10, QLatin1Char('0'))
-        .arg(total % 3600 / 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
-}
-
 void fill_mzo_reading_results_table(QTableWidget* table, const QList<MZOReadingResult>& results)
 {
     for (const MZOReadingResult& result : results) {

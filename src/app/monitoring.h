@@ -1,0 +1,101 @@
+#pragma once
+// Monitoring: unit 1 watched by a MonitoringWorker in a thread of its own.
+// The controller holds monitoring's state (running or not, the worker, the
+// rows set aside during an import) and announces what a window shows.
+//
+// One worker on the line at a time. A stop sets the worker's cancel flag and
+// returns; the worker ends by itself, mostly at once, but a packet it has
+// stored still gets its acknowledging count request with all its attempts
+// and pauses. Until then the port is busy (holds_port): whoever wants the
+// port waits for port_released.
+//
+// An import replaces every stored event, also those of a packet that
+// monitoring stored just before and whose rows are still on their way; and a
+// packet stored just after the import's commit may come both with the
+// import's rows and with monitoring's own. So from the import's start
+// (hold_rows) monitoring's rows are set aside; once the import has ended
+// (release_rows) and no burst of monitoring is under way, the table is to be
+// filled afresh from the store (refill_table), and monitoring's rows then
+// count only above the last id shown (rows_shown_up_to).
+#include "app/job_thread.h"
+#include "core/events_codes.h"
+#include "core/models.h"
+#include "workers/device_worker.h"
+#include "workers/unacknowledged_packets.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class MonitoringController : public QObject {
+    Q_OBJECT
+public:
+    MonitoringController(std::shared_ptr<const CodesDictionary> codes,
+                         std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent = nullptr);
+
+    void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
+
+    // Starts a worker on `port` (a chosen port, not held by an earlier worker).
+    void start_monitoring(const QString& port);
+    // Stops the running worker without waiting for it.
+    void stop_monitoring();
+    bool is_running() const { return is_monitoring_running; }
+
+    // A started worker not yet released: a stopped worker still finishing
+    // its exchange with the unit, or its last signals still on their way.
+    bool holds_port() const { return monitoring_thread.is_on_line(); }
+    // The worker holding the port has ended; only its release is on its way.
+    bool releases_port_soon() const { return monitoring_thread.has_ended(); }
+    JobThread& worker_thread() { return monitoring_thread; }
+
+public slots:
+    void hold_rows();
+    void release_rows();
+    // The table shows the stored events up to `id` (0: none).
+    void rows_shown_up_to(qint64 id);
+
+signals:
+    void port_released();
+    // A burst's rows, to be shown at the top, between its bounds.
+    void batch_started();
+    void new_table_row(const Event& event);
+    void batch_ended();
+    // Show (true) or close (false) the waiting dialog of a large burst.
+    void waiting_dialog(bool show);
+    // The table may be sorted (true) or not (false).
+    void sorting_allowed(bool sortable);
+    void stored_events_changed();
+    void event_codes_changed();
+    // The running worker stopped on a failure; monitoring is to be stopped
+    // and the message shown.
+    void failed(const QString& message);
+    // Fill the table afresh from the store and report the last id shown.
+    void refill_table();
+    void data_rec_trans(int trans, int rec);
+    void tx_rx(const QString& text);
+
+private:
+    // Receivers of the worker.
+    void show_downloading_dialog(bool show);
+    void add_row(const Event& event);
+    void set_sorting_enable(bool sortable);
+    void monitoring_error(const QString& message);
+    void burst_started();
+    void burst_ended();
+    // True when the signal being handled comes from the running worker.
+    bool is_from_running_monitoring() const;
+    void refill();
+
+    const std::shared_ptr<const CodesDictionary> codes;
+    const std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets;
+    WorkerTiming worker_timing;
+
+    bool is_monitoring_running = false;
+    JobThread monitoring_thread;
+    // Rows beside an import (see the top of the file).
+    bool monitoring_batch_open = false;
+    bool monitoring_rows_held = false;
+    bool monitoring_refill_at_batch_end = false;
+    qint64 monitoring_rows_shown_up_to_id = 0;
+};

@@ -1,0 +1,18 @@
+#include "app/reading_result.h"
+
+#include <algorithm>
+
+QString duration_text(qint64 seconds)
+{
+    const qint64 total = std::max<qint64>(seconds, 0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600, 2, 10, QLatin1Char('0'))
+        .arg(total % 3600 / 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+double remaining_seconds(qint64 total, qint64 received, qint64 elapsed_seconds)
+{
+    const double speed = double(received) / double(elapsed_seconds);
+    return double(total - received) / speed;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The outcome of one unit of a reading run, and the text form of durations.
+#include <QString>
+
+// One unit's outcome, with the run's values as they stood when the unit's
+// status arrived.
+struct MZOReadingResult {
+    int adress = 0;
+    QString status;  // "Успешно", "Отмена", "Нет связи" or "Ошибка чтения"
+    qint64 total_events_count = 0;
+    qint64 received_events_count = 0;
+    // Whole seconds the unit's reading took. A count, not a time of day, so
+    // a reading longer than a day does not wrap.
+    qint64 elapsed_seconds = 0;
+};
+
+// "HH:mm:ss"; the hours go on past 23 ("25:00:01"), a negative count reads as 0.
+QString duration_text(qint64 seconds);
+
+// Seconds a unit's reading still needs at the rate so far: the entries left
+// divided by the events received per second. `received` and
+// `elapsed_seconds` must be above 0; more received than `total` gives a
+// negative time.
+double remaining_seconds(qint64 total, qint64 received, qint64 elapsed_seconds);

@@ -1,0 +1,224 @@
+#include "app/reading_run.h"
+
+#include "app/start_refusal.h"
+#include "logs_configs.h"
+#include "workers/reading_worker.h"
+
+#include <QStringList>
+
+namespace {
+
+// "[1, 3, 7]"
+QString adresses_text(const QList<int>& adresses)
+{
+    QStringList numbers;
+    for (int adress : adresses)
+        numbers << QString::number(adress);
+    return QLatin1Char('[') + numbers.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+ReadingRunController::ReadingRunController(std::shared_ptr<const CodesDictionary> codes_param,
+                                           std::shared_ptr<UnacknowledgedPackets> unacknowledged,
+                                           QObject* parent)
+    : QObject(parent),
+      codes(std::move(codes_param)),
+      unacknowledged_packets(std::move(unacknowledged)),
+      event_log_reading_thread(this)
+{
+    connect(&event_log_reading_thread, &JobThread::released, this, &ReadingRunController::go_on_when_released);
+}
+
+std::optional<QString> ReadingRunController::refusal(const QList<int>& adresses_param, const QString& port_param,
+                                                     bool monitoring_running)
+{
+    count_of_adresses = adresses_param.size();
+    log_info(QStringLiteral("Попытка чтения журнала нескольких МЗО-И. Адреса МЗО-И: ") + adresses_text(adresses_param));
+    if (std::optional<QString> no_port = no_port_refusal(port_param))
+        return no_port;
+    if (monitoring_running) {
+        log_warning(QStringLiteral(
+            "Старт чтения журнала во время мониторинга. Сначала необходимо остановить мониторинг"));
+        return QStringLiteral("Остановите мониторинг перед началом чтения");
+    }
+    return std::nullopt;
+}
+
+void ReadingRunController::start_reading_all_mzo(const QString& port_param, const QList<int>& adresses_param)
+{
+    port = port_param;
+    adresses = adresses_param;
+    count_of_adresses = adresses.size();
+    next_adress_index = 0;
+    run_in_progress = true;
+    // The store has been emptied: no packet it held can come again.
+    unacknowledged_packets->forget_all();
+    is_mzo_reading_canceled = false;
+    mzo_log_reading_results.clear();
+    total_reading_progress_time = 0;
+    start_next_unit();
+}
+
+void ReadingRunController::start_next_unit()
+{
+    while (next_adress_index < adresses.size()) {
+        const int adress = adresses.at(next_adress_index++);
+        if (!is_mzo_reading_canceled) {
+            start_reading_one_mzo(adress);
+            return;
+        }
+    }
+    run_in_progress = false;
+    emit run_finished();
+}
+
+void ReadingRunController::start_reading_one_mzo(int adress)
+{
+    log_info(QStringLiteral("Попытка чтения всего журнала. Адрес МЗО-И: %1").arg(adress));
+
+    auto worker = std::make_unique<ReadingMZOWorker>(port, adress, codes, worker_timing);
+    worker->share_unacknowledged_packets(unacknowledged_packets);
+    using W = ReadingMZOWorker;
+    using R = ReadingRunController;
+    W* w = worker.get();
+    connect(w, &W::new_table_row, this, &R::new_table_row);
+    connect(w, &W::data_rec_trans, this, &R::set_rec_trans_data);
+    connect(w, &W::data_rec_trans, this, &R::data_rec_trans);
+    connect(w, &W::total_events_count, this, &R::set_total_events_count);
+    connect(w, &W::progressbar_update, this, &R::set_progressbar_value);
+    connect(w, &W::exit_thread_after_finish, this, &R::stop_reading_after_finish);
+    connect(w, &W::tx_rx, this, &R::tx_rx);
+    connect(w, &W::reading_error, this, &R::reading_from_mzo_error);
+    connect(w, &W::mzo_reading_result, this, &R::get_mzo_reading_status);
+    connect(w, &W::cancel_all_mzo_reading, this, &R::cancel_all_mzo_reading);
+
+    unit_in_progress = true;
+    unit_end_announced = false;
+    one_reading_rec_packets_count = 0;
+    reading_progress_dialog_time = 0;
+    event_log_reading_thread.start(std::move(worker));
+    emit unit_started(adress);
+}
+
+// The unit's clock runs only between its first packet and a full bar; the
+// estimate assumes the rate so far holds for the entries left.
+void ReadingRunController::set_reading_progress_dialog_time()
+{
+    if (progressbar_value >= 100 || one_reading_rec_packets_count <= 0)
+        return;
+    ++reading_progress_dialog_time;
+    emit unit_time_changed(reading_progress_dialog_time,
+                           remaining_seconds(count_of_log_entries_in_mzo, one_reading_rec_packets_count,
+                                             reading_progress_dialog_time));
+}
+
+void ReadingRunController::set_total_reading_time()
+{
+    ++total_reading_progress_time;
+}
+
+// The unit's values as they stood when its status arrived, just before its end is handled.
+void ReadingRunController::get_mzo_reading_status(int adress, const QString& status)
+{
+    mzo_log_reading_results.append(MZOReadingResult{adress, status, count_of_log_entries_in_mzo,
+                                                    one_reading_rec_packets_count, reading_progress_dialog_time});
+}
+
+// The worker reports 0 first, then the unit's real count once it has read it.
+void ReadingRunController::set_total_events_count(int total_events_count)
+{
+    count_of_log_entries_in_mzo = total_events_count;
+}
+
+void ReadingRunController::set_rec_trans_data(int, int rec)
+{
+    one_reading_rec_packets_count += rec;
+}
+
+// The bar's range is 0 to 100; a larger share leaves it as it was.
+void ReadingRunController::set_progressbar_value(bool)
+{
+    if (count_of_log_entries_in_mzo <= 0)
+        return;
+    const qint64 percent = one_reading_rec_packets_count * 100 / count_of_log_entries_in_mzo;
+    if (percent > 100)
+        return;
+    progressbar_value = static_cast<int>(percent);
+    emit progress_changed(progressbar_value);
+}
+
+void ReadingRunController::stop_reading_after_finish(bool is_error)
+{
+    end_unit(is_error);
+    unit_end_handled();
+}
+
+void ReadingRunController::reading_from_mzo_error(const QString& error_msg)
+{
+    end_unit(true);
+    // In a run of several addresses the failure shows in the results.
+    if (count_of_adresses == 1)
+        emit show_reading_error(error_msg);
+    unit_end_handled();
+}
+
+void ReadingRunController::end_unit(bool is_error)
+{
+    event_log_reading_thread.stop();
+    progressbar_value = 0;
+    emit progress_changed(progressbar_value);
+
+    const QString elapsed = duration_text(reading_progress_dialog_time);
+    if (!is_error) {
+        log_info(QStringLiteral("Чтение журнала завершено успешно."));
+        log_info(QStringLiteral("Вычитано записей: %1.").arg(one_reading_rec_packets_count));
+    } else {
+        log_info(QStringLiteral("Чтение журнала завершено с ошибкой или отменено."));
+        log_info(QStringLiteral("Вычитано записей: %1 из %2.")
+                     .arg(one_reading_rec_packets_count)
+                     .arg(count_of_log_entries_in_mzo));
+    }
+    log_info(QStringLiteral("Время чтения: %1.").arg(elapsed));
+    emit unit_finished(is_error);
+}
+
+void ReadingRunController::unit_end_handled()
+{
+    if (!unit_in_progress)
+        return;
+    unit_end_announced = true;
+    go_on_when_released();
+}
+
+void ReadingRunController::go_on_when_released()
+{
+    if (!unit_in_progress || !unit_end_announced || event_log_reading_thread.is_on_line())
+        return;
+    unit_in_progress = false;
+    // Queued: whoever handled the unit's end is back in its event loop
+    // (a window's progress dialog has left its modal loop) before the next
+    // unit starts.
+    QMetaObject::invokeMethod(this, &ReadingRunController::go_on, Qt::QueuedConnection);
+}
+
+void ReadingRunController::go_on()
+{
+    emit unit_released();
+    start_next_unit();
+}
+
+void ReadingRunController::cancel_all_mzo_reading(bool)
+{
+    is_mzo_reading_canceled = true;
+}
+
+void ReadingRunController::cancel_current_reading_worker()
+{
+    event_log_reading_thread.stop();
+}
+
+void ReadingRunController::set_mzo_reading_canceled()
+{
+    is_mzo_reading_canceled = true;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The reading run: the whole logs of a list of units, read one unit after
+// another into the emptied store, each unit by a ReadingMZOWorker in a
+// thread of its own. The controller holds the state of the run (addresses,
+// cancel flag, results, total time) and of the unit being read (counts,
+// progress, elapsed time), and announces through signals what a window, or
+// a reader without one, shows. It shows nothing and runs no modal loop.
+//
+// A run, in the thread that owns the controller:
+//   start_reading_all_mzo(port, adresses), then for each address not skipped:
+//     unit_started(adress);
+//     new_table_row, data_rec_trans, tx_rx, progress_changed, and on every
+//       tick unit_time_changed;
+//     unit_finished(is_error), then show_reading_error(message) when the
+//       unit of a one-address run failed;
+//     unit_released() once the receivers of those have returned and the
+//       worker and its thread are gone (the port is free);
+//   run_finished(): mzo_log_reading_results and total_reading_progress_time
+//   are final.
+// A receiver may run a modal loop inside unit_started or unit_finished (the
+// window shows its dialogs there): the next unit starts only after it has
+// returned. Once a failure other than "Нет связи", or a cancel, has set
+// is_mzo_reading_canceled, the remaining addresses are skipped.
+#include "app/job_thread.h"
+#include "app/reading_result.h"
+#include "core/events_codes.h"
+#include "core/models.h"
+#include "workers/device_worker.h"
+#include "workers/unacknowledged_packets.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ReadingRunController : public QObject {
+    Q_OBJECT
+public:
+    // `codes`: the dictionary the workers store descriptions from;
+    // `unacknowledged`: shared by every device worker of the program.
+    ReadingRunController(std::shared_ptr<const CodesDictionary> codes,
+                         std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent = nullptr);
+
+    // Pauses and database file of the workers; the real values unless a test
+    // shortens them.
+    void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
+
+    // Logs the attempt and, when the run may not start (no port chosen,
+    // monitoring runs), the refusal; returns the refusal's text for the user.
+    std::optional<QString> refusal(const QList<int>& adresses, const QString& port, bool monitoring_running);
+    // The store has been emptied: reads the units of `adresses` in the
+    // list's order on `port`. Starts the first unit before it returns.
+    void start_reading_all_mzo(const QString& port, const QList<int>& adresses);
+    // From start_reading_all_mzo until run_finished.
+    bool is_run_in_progress() const { return run_in_progress; }
+
+    // State of the run and of the current unit, read-only.
+    int adresses_count() const { return count_of_adresses; }
+    bool reading_canceled() const { return is_mzo_reading_canceled; }
+    const QList<MZOReadingResult>& results() const { return mzo_log_reading_results; }
+    qint64 unit_events_count() const { return count_of_log_entries_in_mzo; }
+    qint64 unit_received_count() const { return one_reading_rec_packets_count; }
+    qint64 unit_elapsed_seconds() const { return reading_progress_dialog_time; }
+    qint64 run_seconds() const { return total_reading_progress_time; }
+    // The current unit's worker and thread while it is read, else null.
+    const WorkerThread* reading_worker_thread() const { return event_log_reading_thread.worker_thread(); }
+    JobThread& worker_thread() { return event_log_reading_thread; }
+
+public slots:
+    // Receivers of a one-second timer: the unit's elapsed time (only between
+    // its first packet and a full bar) and the run's total time.
+    void set_reading_progress_dialog_time();
+    void set_total_reading_time();
+
+    // Receivers of the current unit's worker.
+    void get_mzo_reading_status(int adress, const QString& status);
+    void set_total_events_count(int total_events_count);
+    void set_rec_trans_data(int trans, int rec);
+    void set_progressbar_value(bool ignored = false);
+    void stop_reading_after_finish(bool is_error);
+    void reading_from_mzo_error(const QString& error_msg);
+    void cancel_all_mzo_reading(bool ignored = true);
+
+    // The user's cancel: the current unit's worker stops at its next check,
+    // and no further unit is started.
+    void cancel_current_reading_worker();
+    void set_mzo_reading_canceled();
+
+signals:
+    void unit_started(int adress);
+    // The progress bar's value, 0 to 100 (the bar starts without one).
+    void progress_changed(int value);
+    // The unit's elapsed time and the estimate of the time left.
+    void unit_time_changed(qint64 elapsed_seconds, double remaining_seconds);
+    // The unit has ended: by success (false), or by a failure or cancel (true).
+    void unit_finished(bool is_error);
+    void show_reading_error(const QString& message);
+    void unit_released();
+    void run_finished();
+
+    // The worker's rows and traffic, passed on.
+    void new_table_row(const Event& event);
+    void data_rec_trans(int trans, int rec);
+    void tx_rx(const QString& text);
+
+private:
+    void start_next_unit();
+    void start_reading_one_mzo(int adress);
+    // The unit's end before its announcement: the worker stops, the bar
+    // goes back to 0, the log says how the unit went.
+    void end_unit(bool is_error);
+    // The unit's end has been announced and its receivers have returned.
+    void unit_end_handled();
+    // Goes on once the unit's end has been handled and its worker released.
+    void go_on_when_released();
+    void go_on();
+
+    const std::shared_ptr<const CodesDictionary> codes;
+    const std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets;
+    WorkerTiming worker_timing;
+
+    // The run
+    QString port;
+    QList<int> adresses;
+    int next_adress_index = 0;
+    bool run_in_progress = false;
+    int count_of_adresses = 0;
+    bool is_mzo_reading_canceled = false;
+    QList<MZOReadingResult> mzo_log_reading_results;
+    qint64 total_reading_progress_time = 0;  // whole seconds
+
+    // The current unit
+    bool unit_in_progress = false;
+    bool unit_end_announced = false;
+    qint64 count_of_log_entries_in_mzo = 0;
+    qint64 one_reading_rec_packets_count = 0;
+    qint64 reading_progress_dialog_time = 0;  // whole seconds: nothing wraps after a day
+    int progressbar_value = -1;  // as the bar shows it; -1: no value yet
+    JobThread event_log_reading_thread;
+};

@@ -1,0 +1,169 @@
+// Monitoring and the import as controllers, without a window: the bounds of
+// their rows, monitoring's rows held back while an import replaces the
+// store, failures, and the port held by a stopped worker until its release.
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+
+#include "app/file_import.h"
+#include "app/monitoring.h"
+#include "app_fixture.h"
+#include "core/exceptions.h"
+#include "store/crud.h"
+#include "unit_log.h"
+
+#include <QEventLoop>
+#include <QFile>
+
+namespace {
+
+class MonitoringControllerTest : public ControllerTest {
+protected:
+    MonitoringControllerTest()
+    {
+        monitoring.set_worker_timing(FAST_TIMING);
+        using M = MonitoringController;
+        QObject::connect(&monitoring, &M::batch_started, [this] { announced << QStringLiteral("batch_started"); });
+        QObject::connect(&monitoring, &M::batch_ended, [this] { announced << QStringLiteral("batch_ended"); });
+        QObject::connect(&monitoring, &M::new_table_row, [this](const Event& event) {
+            announced << QStringLiteral("row");
+            rows << event.number;
+        });
+        QObject::connect(&monitoring, &M::waiting_dialog,
+                         [this](bool show) { announced << QStringLiteral("waiting_dialog(%1)").arg(show); });
+        QObject::connect(&monitoring, &M::failed,
+                         [this](const QString& message) { announced << "failed(" + message + ")"; });
+        QObject::connect(&monitoring, &M::refill_table, [this] {
+            announced << QStringLiteral("refill_table");
+            // As the window does: every stored event shown afresh.
+            Session session = get_session();
+            const QList<Event> events = get_all_events(session);
+            monitoring.rows_shown_up_to(events.isEmpty() ? 0 : events.last().id);
+        });
+    }
+    ~MonitoringControllerTest() override
+    {
+        monitoring.stop_monitoring();
+        monitoring.worker_thread().wait();
+    }
+
+    int count(const QString& name) const { return announced.count(name); }
+
+    MonitoringController monitoring{codes, unacknowledged};
+    QList<qint64> rows;
+};
+
+// An import beside monitoring: its batch_started holds monitoring's rows
+// back, its batch_ended lets the table be filled afresh from the store, and
+// monitoring's later rows follow above that.
+TEST_F(MonitoringControllerTest, TheImportsBatchHoldsMonitoringsRowsBackUntilItsEnd)
+{
+    simulator.add_unit(1, generate_log(41, 11));
+    monitoring.start_monitoring(simulator.port_name());
+    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    QStringList first_burst{"batch_started", "waiting_dialog(1)"};
+    for (int row = 0; row < 41; ++row)
+        first_burst << QStringLiteral("row");
+    first_burst << "waiting_dialog(0)" << "batch_ended";
+    EXPECT_EQ(announced, first_burst) << "a burst of more than 40 between its bounds";
+
+    FileImportController file_import(unacknowledged);
+    QObject::connect(&file_import, &FileImportController::batch_started, &monitoring, &MonitoringController::hold_rows);
+    QObject::connect(&file_import, &FileImportController::batch_ended, &monitoring, &MonitoringController::release_rows);
+    bool imported = false;
+    QObject::connect(&file_import, &FileImportController::finished, [&] { imported = true; });
+    // A burst of monitoring while the import begins: its rows are held back.
+    QObject::connect(&file_import, &FileImportController::batch_started, [&] {
+        announced.clear();
+        for (const UnitEvent& event : generate_log(2, 12))
+            simulator.append_event(1, event);
+        ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    });
+    file_import.download_from_file(source_path(QStringLiteral("tests/data/export_three_events.txt")),
+                                   DB_FILE_NAME);
+    ASSERT_TRUE(wait_until([&] { return imported && count("refill_table") == 1; }));
+    EXPECT_EQ(announced, (QStringList{"batch_started", "waiting_dialog(0)", "batch_ended", "refill_table"}))
+        << "no row of the burst during the import";
+    {
+        Session session = get_session();
+        EXPECT_EQ(count_events(session), 3) << "the file's events replaced all others";
+    }
+
+    announced.clear();
+    rows.clear();
+    simulator.append_event(1, generate_log(1, 13).front());
+    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    EXPECT_EQ(announced, (QStringList{"batch_started", "row", "waiting_dialog(0)", "batch_ended"}));
+    EXPECT_EQ(rows, QList<qint64>{44});
+}
+
+// A failure of the running worker is announced once; monitoring is then
+// stopped, and the stopped worker holds the port until its release.
+TEST_F(MonitoringControllerTest, AFailureIsAnnouncedOnceAndThePortIsFreeOnceReleased)
+{
+    simulator.add_unit(1, generate_log(3, 21));
+    monitoring.start_monitoring(simulator.port_name());
+    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    simulator.update_faults(1, [](UnitFaults& f) { f.silent = true; });
+    ASSERT_TRUE(wait_until([this] { return count("failed(" + MZO_READING_ERROR_MSG + ")") == 1; }));
+    EXPECT_TRUE(monitoring.is_running()) << "the one who shows the failure stops monitoring";
+
+    bool released = false;
+    QObject::connect(&monitoring, &MonitoringController::port_released, [&] { released = true; });
+    monitoring.stop_monitoring();
+    EXPECT_FALSE(monitoring.is_running());
+    EXPECT_EQ(monitoring.holds_port(), !released);
+    ASSERT_TRUE(wait_until([&] { return !monitoring.holds_port(); }));
+    EXPECT_TRUE(released);
+    EXPECT_EQ(count("failed(" + MZO_READING_ERROR_MSG + ")"), 1);
+
+    // A new start reads on.
+    simulator.clear_faults(1);
+    simulator.append_event(1, generate_log(1, 22).front());
+    announced.clear();
+    monitoring.start_monitoring(simulator.port_name());
+    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    EXPECT_EQ(rows.last(), 4);
+}
+
+class FileImportControllerTest : public ControllerTest {};
+
+// The import's rows are one batch with explicit bounds, whether it ends
+// well or not; a failed import leaves the store as it was.
+TEST_F(FileImportControllerTest, TheRowsOfAnImportAreOneBatch)
+{
+    workdir.write_file(QStringLiteral("bad.txt"), QByteArray("header\nnot an event\n"));
+    const struct {
+        const char* name;
+        QString file;
+        QStringList expected;
+        qint64 stored;
+    } cases[] = {
+        {"a whole file", source_path(QStringLiteral("tests/data/export_three_events.txt")),
+         {"batch_started", "row", "row", "row", "finished", "batch_ended", "released"}, 3},
+        {"a bad line", workdir.file(QStringLiteral("bad.txt")),
+         {"batch_started", "failed", "batch_ended", "released"}, 3},
+    };
+    FileImportController file_import(unacknowledged);
+    using F = FileImportController;
+    QObject::connect(&file_import, &F::batch_started, [this] { announced << QStringLiteral("batch_started"); });
+    QObject::connect(&file_import, &F::new_table_row, [this] { announced << QStringLiteral("row"); });
+    QObject::connect(&file_import, &F::finished, [this] { announced << QStringLiteral("finished"); });
+    QObject::connect(&file_import, &F::failed, [this] { announced << QStringLiteral("failed"); });
+    QObject::connect(&file_import, &F::batch_ended, [this] { announced << QStringLiteral("batch_ended"); });
+    QObject::connect(&file_import.worker_thread(), &JobThread::released,
+                     [this] { announced << QStringLiteral("released"); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        announced.clear();
+        file_import.download_from_file(c.file, DB_FILE_NAME);
+        ASSERT_TRUE(wait_until([this] { return announced.contains(QStringLiteral("released")); }));
+        EXPECT_EQ(announced, c.expected);
+        Session session = get_session();
+        EXPECT_EQ(count_events(session), c.stored);
+    }
+}
+
+}  // namespace
+
+#endif  // Q_OS_UNIX

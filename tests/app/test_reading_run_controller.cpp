@@ -1,0 +1,163 @@
+// The reading run as a reader without a display runs it: a QCoreApplication,
+// the controller's signals, no modal loop.
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+
+#include "app/reading_run.h"
+#include "app_fixture.h"
+#include "core/exceptions.h"
+#include "store/crud.h"
+#include "unit_log.h"
+
+
+namespace {
+
+class ReadingRunControllerTest : public ControllerTest {
+protected:
+    ReadingRunControllerTest()
+    {
+        run.set_worker_timing(FAST_TIMING);
+        using R = ReadingRunController;
+        QObject::connect(&run, &R::unit_started, [this](int adress) {
+            announced << QStringLiteral("unit_started(%1)").arg(adress);
+            EXPECT_NE(run.reading_worker_thread(), nullptr);
+        });
+        QObject::connect(&run, &R::unit_finished, [this](bool is_error) {
+            announced << QStringLiteral("unit_finished(%1)").arg(is_error ? "error" : "success");
+        });
+        QObject::connect(&run, &R::show_reading_error,
+                         [this](const QString& message) { announced << "show_reading_error(" + message + ")"; });
+        QObject::connect(&run, &R::unit_released, [this] {
+            announced << QStringLiteral("unit_released");
+            EXPECT_EQ(run.reading_worker_thread(), nullptr) << "the port is free";
+        });
+        QObject::connect(&run, &R::run_finished, [this] { announced << QStringLiteral("run_finished"); });
+        QObject::connect(&run, &R::new_table_row, [this](const Event& event) { rows << event.number; });
+        QObject::connect(&run, &R::progress_changed, [this](int value) { progress << value; });
+    }
+
+    // The whole run, in a plain event loop.
+    void read(const QList<int>& adresses)
+    {
+        ASSERT_FALSE(run.refusal(adresses, simulator.port_name(), false));
+        {
+            Session session = get_session();
+            clear_events_db(session);
+        }
+        run.start_reading_all_mzo(simulator.port_name(), adresses);
+        ASSERT_TRUE(wait_until([this] { return !run.is_run_in_progress(); }, 60s));
+    }
+
+    QStringList statuses() const
+    {
+        QStringList list;
+        for (const MZOReadingResult& result : run.results())
+            list << QStringLiteral("%1 %2 %3/%4")
+                        .arg(result.adress)
+                        .arg(result.status)
+                        .arg(result.received_events_count)
+                        .arg(result.total_events_count);
+        return list;
+    }
+
+    ReadingRunController run{codes, unacknowledged};
+    QList<qint64> rows;
+    QList<int> progress;
+};
+
+// Units follow one another, each started only once the previous worker has
+// let go of the port; a unit without link does not end the run.
+TEST_F(ReadingRunControllerTest, UnitsFollowOneAnotherAndASilentOneDoesNotEndTheRun)
+{
+    simulator.add_unit(1, generate_log(10, 1));
+    simulator.add_unit(3, generate_log(5, 3));  // unit 2 does not exist: no answer
+    read({1, 2, 3});
+
+    EXPECT_EQ(announced, (QStringList{"unit_started(1)", "unit_finished(success)", "unit_released",
+                                      "unit_started(2)", "unit_finished(error)", "unit_released",
+                                      "unit_started(3)", "unit_finished(success)", "unit_released",
+                                      "run_finished"}));
+    EXPECT_EQ(statuses(), (QStringList{"1 Успешно 10/10", "2 Нет связи 0/0", "3 Успешно 5/5"}));
+    EXPECT_EQ(rows.size(), 15);
+    Session session = get_session();
+    EXPECT_EQ(count_events(session), 15);
+    // Unit 1's packets of 8 and 2, the end of unit 1, unit 2's end, unit 3's packet, its end.
+    EXPECT_EQ(progress, (QList<int>{80, 100, 0, 0, 100, 0}));
+    EXPECT_EQ(run.reading_worker_thread(), nullptr);
+}
+
+// A failure other than "Нет связи" ends the run; its message is for the user
+// only in a one-address run, after the unit's end.
+TEST_F(ReadingRunControllerTest, AFailureDuringThePacketsEndsTheRun)
+{
+    const struct {
+        const char* name;
+        QList<int> adresses;
+        QStringList expected;
+    } cases[] = {
+        {"one address", {1},
+         {"unit_started(1)", "unit_finished(error)", "show_reading_error(" + MZO_READING_ERROR_MSG + ")",
+          "unit_released", "run_finished"}},
+        {"two addresses", {1, 2}, {"unit_started(1)", "unit_finished(error)", "unit_released", "run_finished"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        announced.clear();
+        simulator.add_unit(1, generate_log(20, 7));
+        simulator.add_unit(2, generate_log(5, 8));
+        simulator.update_faults(1, [](UnitFaults& f) { f.packets_before_silence = 1; });
+        read(c.adresses);
+        simulator.clear_faults(1);
+
+        EXPECT_EQ(announced, c.expected);
+        EXPECT_EQ(statuses(), QStringList{"1 Ошибка чтения 8/20"});
+        EXPECT_TRUE(run.reading_canceled());
+    }
+}
+
+// The user's cancel: the unit ends as cancelled with what it read, and no
+// further unit starts.
+TEST_F(ReadingRunControllerTest, ACancelEndsTheUnitAndSkipsTheRest)
+{
+    simulator.add_unit(1, generate_log(40, 2));
+    simulator.add_unit(2, generate_log(5, 4));
+    QObject::connect(&run, &ReadingRunController::new_table_row, [this] {
+        if (rows.size() == 1) {
+            run.cancel_current_reading_worker();
+            run.set_mzo_reading_canceled();
+        }
+    });
+    read({1, 2});
+
+    EXPECT_EQ(announced, (QStringList{"unit_started(1)", "unit_finished(error)", "unit_released", "run_finished"}));
+    ASSERT_EQ(run.results().size(), 1);
+    EXPECT_EQ(run.results()[0].status, QStringLiteral("Отмена"));
+    Session session = get_session();
+    EXPECT_EQ(count_events(session), rows.size()) << "what was read stays";
+    EXPECT_EQ(simulator.requests_to(INITIALIZE_REGISTER).size(), 1u) << "unit 2 was never tried";
+}
+
+// A receiver may hold the unit's end as long as it likes (the window shows
+// the unit's result there, in a modal loop): the next unit waits for it.
+TEST_F(ReadingRunControllerTest, TheNextUnitWaitsForTheReceiversOfTheUnitsEnd)
+{
+    simulator.add_unit(1, generate_log(3, 5));
+    simulator.add_unit(2, generate_log(3, 6));
+    bool holding = false;
+    QObject::connect(&run, &ReadingRunController::unit_finished, [&] {
+        holding = true;
+        QTest::qWait(300);  // a nested loop, as a dialog's; its length is no subject here
+        holding = false;
+    });
+    QObject::connect(&run, &ReadingRunController::unit_started,
+                     [&] { EXPECT_FALSE(holding) << "started inside the previous unit's end"; });
+    read({1, 2});
+
+    EXPECT_EQ(statuses(), (QStringList{"1 Успешно 3/3", "2 Успешно 3/3"}));
+    EXPECT_EQ(announced.count(QStringLiteral("unit_released")), 2);
+}
+
+}  // namespace
+
+#endif  // Q_OS_UNIX
