@@ -57,7 +57,6 @@ public:
     bool is_run_in_progress() const { return run_in_progress; }
 
     // State of the run and of the current unit, read-only.
-    int adresses_count() const { return count_of_adresses; }
     bool reading_canceled() const { return is_mzo_reading_canceled; }
     const QList<MZOReadingResult>& results() const { return mzo_log_reading_results; }
     qint64 unit_events_count() const { return count_of_log_entries_in_mzo; }

@@ -96,9 +96,6 @@ public:
     void add_rows_in_results_reading_table();
     // The current unit's worker and thread while a unit is read, else null.
     const WorkerThread* reading_worker_thread() const { return reading_run.reading_worker_thread(); }
-    // The jobs, for tests and tools.
-    ReadingRunController& reading_run_controller() { return reading_run; }
-    MonitoringController& monitoring_controller() { return monitoring; }
 
 public slots:
     // Event table (main_window_table.cpp)

@@ -122,8 +122,9 @@ TEST_F(ReadingRunControllerTest, ACancelEndsTheUnitAndSkipsTheRest)
 {
     simulator.add_unit(1, generate_log(40, 2));
     simulator.add_unit(2, generate_log(5, 4));
-    QObject::connect(&run, &ReadingRunController::new_table_row, [this] {
-        if (rows.size() == 1) {
+    // As the progress dialog's "Отмена" does, as soon as the unit has started.
+    QObject::connect(&run, &ReadingRunController::unit_started, [this](int adress) {
+        if (adress == 1) {
             run.cancel_current_reading_worker();
             run.set_mzo_reading_canceled();
         }
@@ -135,7 +136,8 @@ TEST_F(ReadingRunControllerTest, ACancelEndsTheUnitAndSkipsTheRest)
     EXPECT_EQ(run.results()[0].status, QStringLiteral("Отмена"));
     Session session = get_session();
     EXPECT_EQ(count_events(session), rows.size()) << "what was read stays";
-    EXPECT_EQ(simulator.requests_to(INITIALIZE_REGISTER).size(), 1u) << "unit 2 was never tried";
+    for (const RequestRecord& request : simulator.requests())
+        EXPECT_NE(request.address, 2) << "unit 2 was never tried";
 }
 
 // A receiver may hold the unit's end as long as it likes (the window shows

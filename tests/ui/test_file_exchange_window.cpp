@@ -592,8 +592,8 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
             return false;
         }
     };
-    // Runs `on_call` when the window is about to handle a queued call while
-    // armed, ahead of the call itself.
+    // Runs `on_call` when the window's import is about to handle a queued
+    // call while armed, ahead of the call itself.
     struct QueuedCallWatch : QObject {
         bool armed = false;
         std::function<void()> on_call;
@@ -614,10 +614,10 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
         BoxWatch boxes;
         qApp->installEventFilter(&boxes);
 
-        // The worker's end reaches the window as a queued call: after the
-        // rows, when there are any (the count came before them), else the
-        // first one. The window is closed just before it handles that call,
-        // whatever the machine's speed.
+        // The worker's end reaches the window's import as a queued call:
+        // after the rows, when there are any (the count came before them),
+        // else the first one. The window is closed just before that call is
+        // handled, whatever the machine's speed.
         QueuedCallWatch end_call;
         bool call_was_the_end = false;
         end_call.on_call = [&] {
@@ -629,7 +629,9 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
             call_was_the_end = log_text().contains(c.logged_after_the_end);
             window->close();
         };
-        window->installEventFilter(&end_call);
+        auto* file_import = window->findChild<FileImportController*>();
+        ASSERT_NE(file_import, nullptr);
+        file_import->installEventFilter(&end_call);
         end_call.armed = !c.rows_first;
         QMetaObject::Connection last_row = QObject::connect(ui().table->model(), &QAbstractItemModel::rowsInserted, [&] {
             if (ui().table->model()->rowCount() == count)
