@@ -75,7 +75,7 @@ void MonitoringWindowTest::SetUp()
     port = simulator->port_name();
     // The link is the one extra port the system lists, so that a failure's
     // port classification finds it while it exists.
-    qputenv(EXTRA_PORTS_ENV, port.toLocal8Bit());
+    listed_port.emplace(EXTRA_PORTS_ENV, port.toLocal8Bit());
     simulator->start();
 }
 
@@ -84,7 +84,7 @@ void MonitoringWindowTest::TearDown()
     // The window's workers end before the unit goes.
     window.reset();
     simulator.reset();
-    qunsetenv(EXTRA_PORTS_ENV);
+    listed_port.reset();
 }
 
 MainWindow& MonitoringWindowTest::monitoring_window(const WorkerTiming& timing)

@@ -6,6 +6,7 @@
 #include "logs_configs.h"
 #include "store/crud.h"
 #include "support/modal_helpers.h"
+#include "support/environment_variable.h"
 #include "support/file_system_faults.h"
 #include "support/stream_capture.h"
 #include "ui/dialogs/downloading_message_dialog.h"
@@ -668,7 +669,7 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     MzoSimulator simulator(options);
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
-    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
     const auto codes = std::make_shared<const CodesDictionary>(get_codes_dictionary());
 
     QObject receiver;
@@ -726,7 +727,6 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     EXPECT_TRUE(monitoring.is_running());
     monitoring.stop();
     monitoring.wait();
-    qunsetenv(EXTRA_PORTS_ENV);
 
     const QList<Event> stored = get_all_events(*store);
     ASSERT_EQ(stored.size(), 7);
@@ -749,7 +749,7 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     MzoSimulator simulator(options);
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
-    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
     w.set_worker_timing(WorkerTiming{50ms, 100ms});
     ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
     ui().btn_monitoring->click();
@@ -807,7 +807,6 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     EXPECT_EQ(shown_numbers().first(), 1003) << "at the top";
     EXPECT_EQ(shown_sorted(), stored_numbers());
     ui().btn_monitoring->click();
-    qunsetenv(EXTRA_PORTS_ENV);
 }
 
 // A packet that monitoring stored just before an import began is replaced
@@ -823,7 +822,7 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     MzoSimulator simulator(options);
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);
     simulator.start();
-    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
     w.set_worker_timing(WorkerTiming{50ms, 100ms});
     ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
     ui().btn_monitoring->click();
@@ -862,7 +861,6 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     EXPECT_EQ(shown_numbers().first(), 1003);
     EXPECT_EQ(shown_numbers().size(), 4);
     ui().btn_monitoring->click();
-    qunsetenv(EXTRA_PORTS_ENV);
 }
 
 #endif  // Q_OS_UNIX

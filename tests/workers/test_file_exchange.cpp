@@ -7,6 +7,7 @@
 #include "logs_configs.h"
 #include "store/crud.h"
 #include "support/permission_bits.h"
+#include "support/qt_printers.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "workers/downloading_from_file_worker.h"
@@ -27,16 +28,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
-
-// Readable failure output for the recorded signal lists.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

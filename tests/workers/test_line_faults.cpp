@@ -48,6 +48,7 @@
 #include "core/exceptions.h"
 #include "device/ports.h"
 #include "simulator.h"
+#include "support/environment_variable.h"
 #include "store/crud.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
@@ -260,13 +261,9 @@ class LineFaultsTest : public ::testing::Test {
 protected:
     LineFaultsTest() : simulator(sim_options(workdir))
     {
-        // The port classification must find the unit's port listed.
-        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
         open_store();
         simulator.start();
     }
-    ~LineFaultsTest() override { qunsetenv(EXTRA_PORTS_ENV); }
-
     static MzoSimulator::Options sim_options(const TempWorkdir& dir)
     {
         MzoSimulator::Options options;
@@ -522,6 +519,8 @@ protected:
     const std::shared_ptr<const CodesDictionary> codes =
         std::make_shared<const CodesDictionary>(get_codes_dictionary());
     MzoSimulator simulator;
+    // The port classification must find the unit's port listed.
+    EnvironmentVariable listed_port{EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit()};
 };
 
 }  // namespace

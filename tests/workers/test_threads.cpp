@@ -13,6 +13,8 @@
 #include "logs_configs.h"
 #include "device/ports.h"
 #include "simulator.h"
+#include "support/environment_variable.h"
+#include "support/qt_printers.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "unit_log.h"
@@ -31,16 +33,9 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
-
-// Readable failure output for the recorded signal lists.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -155,12 +150,9 @@ class WorkerTest : public ::testing::Test {
 protected:
     WorkerTest() : simulator(sim_options(workdir))
     {
-        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
         open_store();  // creates the tables
         simulator.start();
     }
-    ~WorkerTest() override { qunsetenv(EXTRA_PORTS_ENV); }
-
     static MzoSimulator::Options sim_options(const TempWorkdir& dir)
     {
         MzoSimulator::Options options;
@@ -215,6 +207,7 @@ protected:
     const std::shared_ptr<const CodesDictionary> codes =
         std::make_shared<const CodesDictionary>(get_codes_dictionary());
     MzoSimulator simulator;
+    EnvironmentVariable listed_port{EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit()};
 };
 
 QStringList reading_start(int total)

@@ -2,6 +2,7 @@
 // Shared by the dialog tests: a temporary working directory with the
 // run-time files, a log in it, and small helpers for shown dialogs.
 #include "logs_configs.h"
+#include "support/qt_printers.h"
 #include "support/temp_workdir.h"
 
 #include <QApplication>
@@ -12,13 +13,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class DialogTest : public ::testing::Test {
 protected:
