@@ -5,6 +5,7 @@
 // 64-bit range.
 #include "core/whole_number.h"
 
+#include <QString>
 #include <QStringView>
 
 // The code of an event-code list entry "{code} - {description}": the text up

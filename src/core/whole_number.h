@@ -2,6 +2,7 @@
 // Reading a decimal whole number from text: the one reader behind the message
 // files, the export file, the filter fields and the address list.
 #include <QChar>
+#include <QString>
 #include <QStringView>
 
 #include <limits>
