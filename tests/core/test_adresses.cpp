@@ -1,6 +1,7 @@
 // The address reader: typed lists and ranges into ascending distinct
 // addresses, and the pieces that give none.
 #include "core/adresses.h"
+#include "support/address_lists.h"
 
 #include <QStringList>
 
@@ -9,22 +10,6 @@
 #include <utility>
 
 namespace {
-
-QList<int> range(int first, int last)
-{
-    QList<int> numbers;
-    for (int n = first; n <= last; ++n)
-        numbers << n;
-    return numbers;
-}
-
-std::string as_text(const QList<int>& numbers)
-{
-    QStringList parts;
-    for (int n : numbers)
-        parts << QString::number(n);
-    return "[" + parts.join(", ").toStdString() + "]";
-}
 
 TEST(Adresses, ListsAndRangesAsTheWorkedExamplesShow)
 {

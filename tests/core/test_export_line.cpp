@@ -1,6 +1,7 @@
 // The export file's data line read on its own: the fields taken, and the
 // words of every refusal.
 #include "core/export_format.h"
+#include "support/events.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,6 @@ QString line(const char* number, const char* date_time = "2023.05.01 10:00:00", 
 {
     return QString::fromUtf8(number) + '\t' + QString::fromUtf8(date_time) + "\t2023.05.01\t10:00:00\t" +
            QString::fromUtf8(mzo) + "\t2\t3\t4\t148\t" + QString::fromUtf8(param) + "\tНорма";
-}
-
-QDateTime at(int year, int month, int day, int hour, int minute, int second)
-{
-    return make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 TEST(ExportLine, FieldsAreReadAndTheRestIgnored)

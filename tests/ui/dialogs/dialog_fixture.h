@@ -2,6 +2,7 @@
 // Shared by the dialog tests: a temporary working directory with the
 // run-time files, a log in it, and small helpers for shown dialogs.
 #include "logs_configs.h"
+#include "support/file_contents.h"
 #include "support/qt_printers.h"
 #include "support/temp_workdir.h"
 
@@ -19,19 +20,7 @@ protected:
     DialogTest() { config_logs(workdir.file(QStringLiteral("logs"))); }
 
     // The log's records so far, each as "[LEVEL] - message".
-    QStringList log_records() const
-    {
-        QFile file(workdir.file(QStringLiteral("logs/mzo.log")));
-        QStringList records;
-        if (!file.open(QIODevice::ReadOnly))
-            return records;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const int start = line.indexOf(QStringLiteral(" - ["));
-            if (start >= 0)
-                records << line.mid(start + 3).chopped(1);
-        }
-        return records;
-    }
+    QStringList log_records() const { return ::log_records(workdir.file(QStringLiteral("logs/mzo.log"))); }
 
     TempWorkdir workdir;
 };

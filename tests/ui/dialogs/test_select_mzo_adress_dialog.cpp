@@ -5,6 +5,7 @@
 #include "fakes.h"
 
 #include "core/adresses.h"
+#include "support/address_lists.h"
 #include "support/modal_helpers.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
@@ -17,22 +18,6 @@
 #include <optional>
 
 namespace {
-
-QList<int> range(int first, int last)
-{
-    QList<int> numbers;
-    for (int n = first; n <= last; ++n)
-        numbers << n;
-    return numbers;
-}
-
-std::string as_text(const QList<int>& numbers)
-{
-    QStringList parts;
-    for (int n : numbers)
-        parts << QString::number(n);
-    return "[" + parts.join(", ").toStdString() + "]";
-}
 
 class AdressDialogTest : public DialogTest {
 protected:
