@@ -36,50 +36,61 @@ set(MAY_INCLUDE_main ${LAYERS})
 set(MAY_INCLUDE_sim sim core)
 set(MAY_INCLUDE_tool app workers store device core log sim)
 
-# The layer of a file (path relative to ROOT): a layer name, sim, tool, main,
-# test (a test's own file or fixture) or nothing (not ours).
-function(layer_of path out)
-  set(layer "")
-  if(path MATCHES "^src/(core|store|device|workers|app|ui)/")
-    set(layer ${CMAKE_MATCH_1})
-  elseif(path STREQUAL "src/main.cpp")
-    set(layer main)
-  elseif(path MATCHES "^src/[^/]+$")
-    set(layer log)
-  elseif(path MATCHES "^tools/mzo-sim/")
-    set(layer sim)
-  elseif(path MATCHES "^tools/")
-    set(layer tool)
-  elseif(path MATCHES "^tests/")
-    set(layer test)
-  endif()
-  set(${out} ${layer} PARENT_SCOPE)
+# Which layer a file (path relative to ROOT) belongs to: pairs of a regular
+# expression and a layer, the first match wins; MATCH stands for the
+# expression's first group. Layers here also: sim, tool, main, and test (a
+# test's own file or fixture).
+set(FILE_LAYERS
+  "^src/(core|store|device|workers|app|ui)/" MATCH
+  "^src/main\\.cpp$" main
+  "^src/[^/]+$" log
+  "^tools/mzo-sim/" sim
+  "^tools/" tool
+  "^tests/" test)
+# The layer whose rules a test file follows. The fixtures in tests/support
+# have none: they are checked where they are included.
+set(TEST_HOMES
+  "^tests/(core|store|device|workers|app|ui|sim)/" MATCH
+  "^tests/e2e/" ui
+  "^tests/[^/]+$" log)
+
+function(first_match path out)
+  set(pairs ${ARGN})
+  set(result "")
+  while(pairs)
+    list(POP_FRONT pairs pattern layer)
+    if(path MATCHES "${pattern}")
+      set(result ${layer})
+      if(layer STREQUAL "MATCH")
+        set(result ${CMAKE_MATCH_1})
+      endif()
+      break()
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# The layer whose rules a test file follows; nothing for the fixtures in
-# tests/support, which are checked where they are included.
-function(test_home_of path out)
-  set(home "")
-  if(path MATCHES "^tests/(core|store|device|workers|app|ui|sim)/")
-    set(home ${CMAKE_MATCH_1})
-  elseif(path MATCHES "^tests/e2e/")
-    set(home ui)
-  elseif(path MATCHES "^tests/[^/]+$")
-    set(home log)
+# Inside a function: when a value for `path` is remembered under `kind`, hands
+# it to the function's caller as `out` and returns.
+macro(return_if_known kind path out)
+  string(MAKE_C_IDENTIFIER "${kind}_${path}" known_key)
+  get_property(known GLOBAL PROPERTY ${known_key} SET)
+  if(known)
+    get_property(known_value GLOBAL PROPERTY ${known_key})
+    set(${out} ${known_value} PARENT_SCOPE)
+    return()
   endif()
-  set(${out} ${home} PARENT_SCOPE)
+endmacro()
+
+function(remember kind path value)
+  string(MAKE_C_IDENTIFIER "${kind}_${path}" known_key)
+  set_property(GLOBAL PROPERTY ${known_key} "${value}")
 endfunction()
 
 # The files of ours that `path` includes, as the compiler finds them: beside
 # the file, then in the exported roots (a generated header by its .in).
 function(includes_of path out)
-  string(MAKE_C_IDENTIFIER "${path}" key)
-  get_property(known GLOBAL PROPERTY INCLUDES_KNOWN_${key} SET)
-  if(known)
-    get_property(found GLOBAL PROPERTY INCLUDES_KNOWN_${key})
-    set(${out} ${found} PARENT_SCOPE)
-    return()
-  endif()
+  return_if_known(includes "${path}" ${out})
   get_filename_component(dir "${path}" DIRECTORY)
   file(STRINGS "${ROOT}/${path}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   set(found "")
@@ -102,25 +113,19 @@ function(includes_of path out)
       break()
     endforeach()
   endforeach()
-  set_property(GLOBAL PROPERTY INCLUDES_KNOWN_${key} "${found}")
+  remember(includes "${path}" "${found}")
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # The layers a test fixture brings with it: those it includes, directly or
 # through other fixtures.
 function(reach_of path out)
-  string(MAKE_C_IDENTIFIER "${path}" key)
-  get_property(known GLOBAL PROPERTY REACH_KNOWN_${key} SET)
-  if(known)
-    get_property(reach GLOBAL PROPERTY REACH_KNOWN_${key})
-    set(${out} ${reach} PARENT_SCOPE)
-    return()
-  endif()
-  set_property(GLOBAL PROPERTY REACH_KNOWN_${key} "")  # ends include cycles
+  return_if_known(reach "${path}" ${out})
+  remember(reach "${path}" "")  # ends include cycles
   includes_of("${path}" included)
   set(reach "")
   foreach(header IN LISTS included)
-    layer_of("${header}" layer)
+    first_match("${header}" layer ${FILE_LAYERS})
     if(layer STREQUAL "test")
       reach_of("${header}" further)
       list(APPEND reach ${further})
@@ -129,7 +134,7 @@ function(reach_of path out)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES reach)
-  set_property(GLOBAL PROPERTY REACH_KNOWN_${key} "${reach}")
+  remember(reach "${path}" "${reach}")
   set(${out} ${reach} PARENT_SCOPE)
 endfunction()
 
@@ -143,9 +148,9 @@ list(SORT files)
 set(violations "")
 set(include_count 0)
 foreach(path IN LISTS files)
-  layer_of("${path}" home)
+  first_match("${path}" home ${FILE_LAYERS})
   if(home STREQUAL "test")
-    test_home_of("${path}" home)
+    first_match("${path}" home ${TEST_HOMES})
     if(NOT home)
       continue()
     endif()
@@ -156,7 +161,7 @@ foreach(path IN LISTS files)
   includes_of("${path}" included)
   foreach(header IN LISTS included)
     math(EXPR include_count "${include_count} + 1")
-    layer_of("${header}" layer)
+    first_match("${header}" layer ${FILE_LAYERS})
     if(layer STREQUAL "test" AND path MATCHES "^tests/")
       reach_of("${header}" reach)
       foreach(reached IN LISTS reach)
