@@ -6,6 +6,8 @@
 #include "core/events_codes.h"
 #include "device/ports.h"
 #include "simulator.h"
+#include "support/environment_variable.h"
+#include "support/qt_printers.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "workers/device_worker.h"
@@ -20,15 +22,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <ostream>
 
 using namespace std::chrono_literals;
-
-// Readable failure output for the recorded signal lists.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // 20 ms between attempts, 50 ms between quiet polls.
 inline const WorkerTiming FAST_TIMING{20ms, 50ms};
@@ -37,11 +32,9 @@ class ControllerTest : public ::testing::Test {
 protected:
     ControllerTest() : simulator(sim_options(workdir))
     {
-        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
         open_store();  // creates the tables
         simulator.start();
     }
-    ~ControllerTest() override { qunsetenv(EXTRA_PORTS_ENV); }
 
     static MzoSimulator::Options sim_options(const TempWorkdir& dir)
     {
@@ -61,5 +54,6 @@ protected:
         std::make_shared<const CodesDictionary>(get_codes_dictionary());
     const std::shared_ptr<UnacknowledgedPackets> unacknowledged = std::make_shared<UnacknowledgedPackets>();
     MzoSimulator simulator;
+    EnvironmentVariable listed_port{EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit()};
     QStringList announced;  // "name(args)" per signal, in order
 };

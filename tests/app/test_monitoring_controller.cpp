@@ -9,7 +9,6 @@
 #include "app/monitoring.h"
 #include "app_fixture.h"
 #include "core/exceptions.h"
-#include "store/crud.h"
 #include "unit_log.h"
 
 #include <QEventLoop>
@@ -36,8 +35,7 @@ protected:
         QObject::connect(&monitoring, &M::refill_table, [this] {
             announced << QStringLiteral("refill_table");
             // As the window does: every stored event shown afresh.
-            Session session = get_session();
-            const QList<Event> events = get_all_events(session);
+            const QList<Event> events = stored_events();
             monitoring.rows_shown_up_to(events.isEmpty() ? 0 : events.last().id);
         });
     }
@@ -84,10 +82,7 @@ TEST_F(MonitoringControllerTest, TheImportsBatchHoldsMonitoringsRowsBackUntilIts
     ASSERT_TRUE(wait_until([&] { return imported && count("refill_table") == 1; }));
     EXPECT_EQ(announced, (QStringList{"batch_started", "waiting_dialog(0)", "batch_ended", "refill_table"}))
         << "no row of the burst during the import";
-    {
-        Session session = get_session();
-        EXPECT_EQ(count_events(session), 3) << "the file's events replaced all others";
-    }
+    EXPECT_EQ(stored_events().size(), 3) << "the file's events replaced all others";
 
     announced.clear();
     rows.clear();
@@ -159,8 +154,7 @@ TEST_F(FileImportControllerTest, TheRowsOfAnImportAreOneBatch)
         file_import.download_from_file(c.file, DB_FILE_NAME);
         ASSERT_TRUE(wait_until([this] { return announced.contains(QStringLiteral("released")); }));
         EXPECT_EQ(announced, c.expected);
-        Session session = get_session();
-        EXPECT_EQ(count_events(session), c.stored);
+        EXPECT_EQ(stored_events().size(), c.stored);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "app/reading_run.h"
 #include "app_fixture.h"
 #include "core/exceptions.h"
-#include "store/crud.h"
 #include "unit_log.h"
 
 
@@ -41,10 +40,7 @@ protected:
     void read(const QList<int>& adresses)
     {
         ASSERT_FALSE(run.refusal(adresses, simulator.port_name(), false));
-        {
-            Session session = get_session();
-            clear_events_db(session);
-        }
+        clear_stored_events();
         run.start_reading_all_mzo(simulator.port_name(), adresses);
         ASSERT_TRUE(wait_until([this] { return !run.is_run_in_progress(); }, 60s));
     }
@@ -80,8 +76,7 @@ TEST_F(ReadingRunControllerTest, UnitsFollowOneAnotherAndASilentOneDoesNotEndThe
                                       "run_finished"}));
     EXPECT_EQ(statuses(), (QStringList{"1 Успешно 10/10", "2 Нет связи 0/0", "3 Успешно 5/5"}));
     EXPECT_EQ(rows.size(), 15);
-    Session session = get_session();
-    EXPECT_EQ(count_events(session), 15);
+    EXPECT_EQ(stored_events().size(), 15);
     // Unit 1's packets of 8 and 2, the end of unit 1, unit 2's end, unit 3's packet, its end.
     EXPECT_EQ(progress, (QList<int>{80, 100, 0, 0, 100, 0}));
     EXPECT_EQ(run.reading_worker_thread(), nullptr);
@@ -134,8 +129,7 @@ TEST_F(ReadingRunControllerTest, ACancelEndsTheUnitAndSkipsTheRest)
     EXPECT_EQ(announced, (QStringList{"unit_started(1)", "unit_finished(error)", "unit_released", "run_finished"}));
     ASSERT_EQ(run.results().size(), 1);
     EXPECT_EQ(run.results()[0].status, QStringLiteral("Отмена"));
-    Session session = get_session();
-    EXPECT_EQ(count_events(session), rows.size()) << "what was read stays";
+    EXPECT_EQ(stored_events().size(), rows.size()) << "what was read stays";
     for (const RequestRecord& request : simulator.requests())
         EXPECT_NE(request.address, 2) << "unit 2 was never tried";
 }
