@@ -7,6 +7,7 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "support/environment_variable.h"
+#include "support/linked_unit.h"
 #include "support/qt_printers.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
@@ -30,17 +31,10 @@ inline const WorkerTiming FAST_TIMING{20ms, 50ms};
 
 class ControllerTest : public ::testing::Test {
 protected:
-    ControllerTest() : simulator(sim_options(workdir))
+    ControllerTest() : simulator(linked_unit_options(workdir))
     {
         open_store();  // creates the tables
         simulator.start();
-    }
-
-    static MzoSimulator::Options sim_options(const TempWorkdir& dir)
-    {
-        MzoSimulator::Options options;
-        options.link_path = dir.file(QStringLiteral("ttyMZO"));
-        return options;
     }
 
     // Lets the event loop run until `condition` holds (false after `timeout`).

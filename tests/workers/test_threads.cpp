@@ -16,6 +16,7 @@
 #include "support/environment_variable.h"
 #include "support/file_contents.h"
 #include "support/qt_printers.h"
+#include "support/linked_unit.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "unit_log.h"
@@ -149,16 +150,10 @@ private:
 // can make the port vanish; the link is the one extra port the system lists.
 class WorkerTest : public ::testing::Test {
 protected:
-    WorkerTest() : simulator(sim_options(workdir))
+    WorkerTest() : simulator(linked_unit_options(workdir))
     {
         open_store();  // creates the tables
         simulator.start();
-    }
-    static MzoSimulator::Options sim_options(const TempWorkdir& dir)
-    {
-        MzoSimulator::Options options;
-        options.link_path = dir.file(QStringLiteral("ttyMZO"));
-        return options;
     }
 
     std::unique_ptr<ReadingMZOWorker> reader(WorkerTiming timing = FAST)

@@ -1,0 +1,13 @@
+#pragma once
+// Options of a simulated unit on a pseudo-terminal reached through a symbolic
+// link "ttyMZO" in the working directory, so that a test can make the port
+// vanish. For tests that link the simulator.
+#include "simulator.h"
+#include "support/temp_workdir.h"
+
+inline MzoSimulator::Options linked_unit_options(const TempWorkdir& dir)
+{
+    MzoSimulator::Options options;
+    options.link_path = dir.file(QStringLiteral("ttyMZO"));
+    return options;
+}
