@@ -72,7 +72,8 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             path = os.path.join(root, name)
             z.write(path, os.path.relpath(path, stage))
 PY
-makensis -INPUTCHARSET UTF8 -V2 -DSTAGE="$app" -DOUTFILE="$PWD/$setup" -DVERSION="$version" \
+# makensis takes relative paths from the script's folder.
+makensis -INPUTCHARSET UTF8 -V2 -DSTAGE="$(cd "$app" && pwd)" -DOUTFILE="$PWD/$setup" -DVERSION="$version" \
   scripts/windows/installer.nsi >/dev/null
 echo "packages: $zip ($(du -h "$zip" | cut -f1)), $setup ($(du -h "$setup" | cut -f1))"
 echo "DLLs: $(cd "$app" && ls ./*.dll platforms/*.dll | sed 's|^\./||' | tr '\n' ' ')"
