@@ -10,7 +10,12 @@
 //    each event's appending to its row in the table (min, mean, max). Goal:
 //    within one poll period plus one packet's wire time.
 //
-// Usage: bench_monitoring [seconds] [events]   (offscreen unless QT_QPA_PLATFORM is set)
+// Usage: bench_monitoring [seconds] [events]   (offscreen unless QT_QPA_PLATFORM is set; Unix only)
+#include <QtGlobal>
+
+// The simulated unit needs a pseudo-terminal, the processor time getrusage.
+#ifdef Q_OS_UNIX
+
 #include "bench_workdir.h"
 #include "simulator.h"
 #include "store/crud.h"
@@ -174,3 +179,15 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+#else
+
+#include <cstdio>
+
+int main()
+{
+    std::puts("bench_monitoring needs a pseudo-terminal (Unix).");
+    return 0;
+}
+
+#endif

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 IncorrectAdressTextException::IncorrectAdressTextException(QString piece_text)
@@ -22,7 +23,8 @@ bool is_decimal_digits(const QString& text)
 }
 
 // A whole number as the user may write it: digits with an optional leading
-// "+". Nothing when the text is no such number or too large for an int.
+// "+". Nothing when the text is no such number. Digits too large for an int
+// are a number all the same, beyond every address: the largest int.
 std::optional<int> whole_number(const QString& text)
 {
     const QString digits = text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
@@ -30,9 +32,7 @@ std::optional<int> whole_number(const QString& text)
         return std::nullopt;
     bool ok = false;
     const int value = QLocale::c().toInt(digits, &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
+    return ok ? value : std::numeric_limits<int>::max();
 }
 
 void append_range(QList<int>& adresses, int low, int high)
@@ -53,10 +53,7 @@ QList<int> parse_adresses(const QString& text)
         QString piece = typed_piece;
         piece.remove(QLatin1Char(','));
         if (is_decimal_digits(piece)) {
-            const std::optional<int> adress = whole_number(piece);
-            if (!adress)
-                throw IncorrectAdressTextException(typed_piece);
-            adresses.append(*adress);
+            adresses.append(*whole_number(piece));
             continue;
         }
         QList<int> numbers;

@@ -13,8 +13,8 @@ inline const QString ADRESSES_HINT =
     QStringLiteral("Введите адреса через запятую или укажите диапазон (1, 3, 7, 9-13)");
 
 // A piece of the typed text that gives no address: not a whole number once
-// its commas are removed and it is split at "-" ("1/3", "1.3", "(5)"), or a
-// number too large to convert. `message` is the finished text for the user.
+// its commas are removed and it is split at "-" ("1/3", "1.3", "(5)").
+// `message` is the finished text for the user.
 class IncorrectAdressTextException : public MZOReadingError {
 public:
     explicit IncorrectAdressTextException(QString piece_text);
@@ -29,7 +29,9 @@ public:
 //  - a piece of digits only is one address ("007" gives 7);
 //  - any other piece is split at "-" and its empty parts dropped; the numbers
 //    left give every integer from the smallest to the largest ("13-9" and
-//    "1-3-7" are ranges, "-5" gives 5); no number left gives nothing.
+//    "1-3-7" are ranges, "-5" gives 5); no number left gives nothing;
+//  - digits too large for an int give the largest int, which the range
+//    check refuses like any other address out of range.
 // A range reaching past MAX_MZO_ADRESS lists its numbers only up to
 // MAX_MZO_ADRESS + 1, and then its upper end: such a list is refused as out
 // of range anyway, and "1-2000000000" must not fill the memory.

@@ -221,13 +221,23 @@ QList<Event> DeviceWorker::store_new_events(const QList<DecodedEvent>& decoded, 
     }
 }
 
+QList<DecodedEvent> DeviceWorker::decode_packet(const QVector<quint16>& packet)
+{
+    try {
+        return decode_data_packet(packet).second;
+    } catch (...) {
+        log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception()));
+        throw;
+    }
+}
+
 QVector<quint16> DeviceWorker::read_packet(const QVector<quint16>& unread_entries, ModbusClient& client, int adress)
 {
     const qint64 unread = unread_entries.value(0);
     emit tx_rx(TX);
     const QVector<quint16> packet = get_packet(unread_entries, client, adress);
     // Every record decodes before anything is stored: one bad record keeps the whole packet out.
-    const QList<DecodedEvent> decoded = decode_data_packet(packet).second;
+    const QList<DecodedEvent> decoded = decode_packet(packet);
     const QList<Event> events = store_new_events(decoded, adress);
     emit tx_rx(RX);
     emit data_rec_trans(0, static_cast<int>(std::min<qint64>(unread, MAX_RECORDS_PER_PACKET)));

@@ -123,6 +123,9 @@ private:
     // packet from unit `adress` but those at its start that the unit's
     // remembered unacknowledged packet holds already.
     QList<Event> store_new_events(const QList<DecodedEvent>& decoded, int adress);
+    // Decodes every record of a packet; a record that does not decode keeps
+    // the whole packet out of the store, which the log says.
+    QList<DecodedEvent> decode_packet(const QVector<quint16>& packet);
 
     std::optional<Session> session_;
     std::shared_ptr<UnacknowledgedPackets> unacknowledged_;

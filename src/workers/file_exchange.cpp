@@ -9,12 +9,19 @@
 
 void write_data_to_file(const QString& filename, Session& session)
 {
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportFileError(QStringLiteral("не удаётся создать файл %1: %2")
-                                  .arg(filename, file.errorString())
-                                  .toStdString());
-    ExportFileWriter writer(file);
+    QSaveFile save_file(filename);
+    QFile direct_file(filename);
+    QFileDevice* file = &save_file;
+    if (!save_file.open(QIODevice::WriteOnly)) {
+        // No temporary file beside the target (a folder that allows no new
+        // files): the target itself, where it may be written.
+        if (!direct_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw ExportFileError(QStringLiteral("не удаётся создать файл %1: %2")
+                                      .arg(filename, direct_file.errorString())
+                                      .toStdString());
+        file = &direct_file;
+    }
+    ExportFileWriter writer(*file);
     for_each_event(session, [&writer](const Event& event) {
         writer.write(event);
         return true;
@@ -22,15 +29,12 @@ void write_data_to_file(const QString& filename, Session& session)
     writer.finish();
     // QSaveFile::commit() puts the file in place even when the last buffered
     // bytes could not be written (a full disk): they are flushed here first.
-    if (!file.flush())
+    // Until the commit a target written through a temporary file is
+    // untouched; a QSaveFile dropped uncommitted removes its temporary file.
+    const bool written = file->flush() && (file != &save_file || save_file.commit());
+    if (!written)
         throw ExportFileError(QStringLiteral("не удаётся записать файл %1: %2")
-                                  .arg(filename, file.errorString())
-                                  .toStdString());
-    // Until here the target is untouched; a QSaveFile dropped uncommitted
-    // removes its temporary file.
-    if (!file.commit())
-        throw ExportFileError(QStringLiteral("не удаётся записать файл %1: %2")
-                                  .arg(filename, file.errorString())
+                                  .arg(filename, file->errorString())
                                   .toStdString());
 }
 

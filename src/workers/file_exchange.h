@@ -11,6 +11,9 @@
 // window shows: UTF-8 without a byte-order mark, the header, CR LF after every
 // line. The file is written beside the target and takes its place only once
 // complete, so a failed write leaves an earlier file of that name as it was.
+// Where no file can be made beside the target (its folder allows no new
+// files) but the target may be written, the target is written directly; a
+// failed write then leaves it incomplete.
 // Throws ExportFileError (file cannot be created, written or put in place) or
 // DatabaseError, each with a what() fit for the log.
 void write_data_to_file(const QString& filename, Session& session);

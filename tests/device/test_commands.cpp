@@ -90,7 +90,7 @@ TEST_F(UnitOnLine, IdentificationAttempts)
         SCOPED_TRACE(c.name);
         simulator.set_faults(UNIT, c.faults);
         simulator.clear_requests();
-        RecordingWorker worker;
+        RecordingWorker worker(0ms);  // the real pause: SilentUnitGetsThreeRequestsWithTheRealTimeoutAndPauses
         QElapsedTimer clock;
         clock.start();
         if (c.identified) {
@@ -107,11 +107,9 @@ TEST_F(UnitOnLine, IdentificationAttempts)
         EXPECT_EQ(int(simulator.requests_to(UNIT_TYPE_REGISTER).size()), c.requests);
         EXPECT_EQ(worker.announced, QStringList(QVector<QString>(c.requests, QStringLiteral("Tx")).toList()));
         EXPECT_EQ(worker.pauses, c.pauses);
-        // A pause of 1 s shows; without one the exchange is far quicker.
-        if (c.pauses)
-            EXPECT_GE(elapsed, c.pauses * 900);
-        else
-            EXPECT_LT(elapsed, 500);
+        // Every reply came at once: a reply timeout waited anywhere would take
+        // that long, while the exchanges take milliseconds, even on a busy machine.
+        EXPECT_LT(elapsed, MODBUS_REPLY_TIMEOUT_MS);
     }
 }
 

@@ -529,7 +529,13 @@ TEST(SimulatorLine, RandomFaultsAndWhatTheyLeaveInTheUnit)
         EXPECT_EQ(sim.injected_faults(1).total(), 1);
         EXPECT_EQ(sim.delivered_entries(1), c.takes_effect ? 8 : 0);
         EXPECT_EQ(sim.unacknowledged_records(1), c.takes_effect ? 0 : 8);
-        std::this_thread::sleep_for(200ms);  // a late reply has come and goes
+        if (c.kind == FaultKind::delayed) {
+            // The late reply comes after the master gave up: wait for it, then drop it.
+            pollfd reply{modbus_get_socket(master.get()), POLLIN, 0};
+            ASSERT_EQ(::poll(&reply, 1, 30000), 1) << "the late reply came";
+        } else {
+            std::this_thread::sleep_for(200ms);  // the rest of a broken reply, if any, has come
+        }
         modbus_flush(master.get());
         EXPECT_EQ(count_of(master.get()), 12);
     }

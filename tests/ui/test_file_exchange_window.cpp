@@ -350,8 +350,9 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
         const int at = log_text().lastIndexOf(error_record);
         ASSERT_GE(at, 0) << log_text().toStdString();
         EXPECT_TRUE(log_text().mid(at).section(QLatin1Char('"'), 0, 0).contains(c.reason)) << log_text().mid(at).toStdString();
-        if (c.target != earlier && c.target != folder)
+        if (c.target != earlier && c.target != folder) {
             EXPECT_FALSE(QFileInfo::exists(c.target)) << "no partial file in place";
+        }
         EXPECT_EQ(save_asks.last().start, earlier);
         EXPECT_EQ(get_save_file_path(*store), earlier);
         EXPECT_EQ(read_bytes(earlier), earlier_bytes);
@@ -398,10 +399,13 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     EXPECT_EQ(ui().filter_event_code->count(), 3) << "codes 3, 106 and 148 in place of 2 and 101";
     EXPECT_TRUE(w.timer_started());
 
+    // The worker writes its record just after announcing the end.
+    const QString loaded_record = QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log_text().contains(loaded_record); }, 30000));
     const QString log = log_text();
     const int started = log.indexOf(QStringLiteral("[INFO] - Старт загрузки журнала из файла"));
     const int cleared = log.indexOf(QStringLiteral("[INFO] - База данных очищена"));
-    const int loaded = log.indexOf(QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path));
+    const int loaded = log.indexOf(loaded_record);
     EXPECT_NE(started, -1);
     EXPECT_LT(started, cleared);
     EXPECT_LT(cleared, loaded);
@@ -444,6 +448,8 @@ TEST_F(FilesWindowTest, FailedImportKeepsTheEarlierEventsAndShowsThemAgain)
         EXPECT_EQ(seen.box_title, QStringLiteral("Ошибка"));
         EXPECT_EQ(seen.box_text, QStringLiteral("Ошибка чтения данных из файла"));
         EXPECT_EQ(seen.box_icon, QMessageBox::Warning);
+        // The worker writes its record just after announcing the failure.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log_text().count(IMPORT_WARNING) > warnings_before; }, 30000));
         const QString log = log_text();
         EXPECT_EQ(log.count(IMPORT_WARNING), warnings_before + 1);
         EXPECT_TRUE(log.contains(IMPORT_WARNING + QString::fromUtf8(c.failure))) << log.toStdString();
@@ -568,20 +574,10 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
         const char* name;
         QByteArray file;
         QString logged_after_the_end;  // the worker's record just after its final signal
+        bool rows_first;               // the end follows `count` rows
     } cases[] = {
-        {"a good file", numbered_lines_file(count), QStringLiteral("успешно загружены")},
-        {"a bad file", export_file({line(1), "2\tнет"}), QStringLiteral("Ошибка чтения данных из файла")},
-    };
-    // Handles a posted event of its own by running `run`.
-    struct Poster : QObject {
-        std::function<void()> run;
-        bool event(QEvent* event) override
-        {
-            if (event->type() != QEvent::User)
-                return QObject::event(event);
-            run();
-            return true;
-        }
+        {"a good file", numbered_lines_file(count), QStringLiteral("успешно загружены"), true},
+        {"a bad file", export_file({line(1), "2\tнет"}), QStringLiteral("Ошибка чтения данных из файла"), false},
     };
     // Every message box is noted and closed.
     struct BoxWatch : QObject {
@@ -596,6 +592,20 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
             return false;
         }
     };
+    // Runs `on_call` when the window is about to handle a queued call while
+    // armed, ahead of the call itself.
+    struct QueuedCallWatch : QObject {
+        bool armed = false;
+        std::function<void()> on_call;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (armed && event->type() == QEvent::MetaCall) {
+                armed = false;
+                on_call();
+            }
+            return false;
+        }
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         files_window();
@@ -604,48 +614,34 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
         BoxWatch boxes;
         qApp->installEventFilter(&boxes);
 
-        // Nothing is handled until the worker has announced its end; then the
-        // close goes ahead of the end in the window's queue.
-        Poster closer;
-        closer.run = [this] { window->close(); };
-        const auto close_before_the_end_arrives = [&] {
+        // The worker's end reaches the window as a queued call: after the
+        // rows, when there are any (the count came before them), else the
+        // first one. The window is closed just before it handles that call,
+        // whatever the machine's speed.
+        QueuedCallWatch end_call;
+        bool call_was_the_end = false;
+        end_call.on_call = [&] {
+            // The worker notes its end just after announcing it.
             QElapsedTimer clock;
             clock.start();
-            while (!log_text().contains(c.logged_after_the_end) && clock.elapsed() < 10000)
+            while (!log_text().contains(c.logged_after_the_end) && clock.elapsed() < 60000)
                 QThread::msleep(2);
-            QCoreApplication::postEvent(&closer, new QEvent(QEvent::User), Qt::HighEventPriority);
+            call_was_the_end = log_text().contains(c.logged_after_the_end);
+            window->close();
         };
-        // A good file's end follows its rows, which the window must take;
-        // a bad file's may come before the waiting dialog is up.
-        Poster waiter;
-        waiter.run = close_before_the_end_arrives;
+        window->installEventFilter(&end_call);
+        end_call.armed = !c.rows_first;
         QMetaObject::Connection last_row = QObject::connect(ui().table->model(), &QAbstractItemModel::rowsInserted, [&] {
             if (ui().table->model()->rowCount() == count)
-                QCoreApplication::postEvent(&waiter, new QEvent(QEvent::User));
+                end_call.armed = true;
         });
-        struct ShowHook : QObject {
-            std::function<void()> on_show;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (event->type() == QEvent::Show && qobject_cast<DownloadingMessageDialog*>(watched))
-                    on_show();
-                return false;
-            }
-        } show_hook;
-        if (c.logged_after_the_end.startsWith(QStringLiteral("Ошибка"))) {
-            show_hook.on_show = close_before_the_end_arrives;
-            qApp->installEventFilter(&show_hook);
-        }
+        // The waiting loop ends with the close; the end's slot has run by then.
         window->download_from_file();
-        for (int i = 0; i < 20; ++i) {
-            QApplication::processEvents();
-            QThread::msleep(5);
-        }
-        qApp->removeEventFilter(&show_hook);
+        QApplication::processEvents();
         qApp->removeEventFilter(&boxes);
         QObject::disconnect(last_row);
 
-        ASSERT_TRUE(log_text().contains(c.logged_after_the_end)) << log_text().toStdString();
+        ASSERT_TRUE(call_was_the_end) << log_text().toStdString();
         EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         window.reset();
@@ -797,7 +793,11 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
         return numbers;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored_numbers().size() == 6 && shown_numbers().size() >= 6; }, 10000));
-    QTest::qWait(200);  // any row still on its way
+    // A packet's rows go out before the unit's next poll: once it has come,
+    // every row sent so far is in the window's queue.
+    const std::size_t polls = simulator.requests_to(sim::COUNT_REGISTER).size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() > polls; }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(stored_numbers(), (QList<qint64>{1, 2, 3, 1000, 1001, 1002}));
     EXPECT_EQ(shown_sorted(), stored_numbers()) << "every stored event shown once";
     EXPECT_EQ(ui().btn_monitoring->text(), QStringLiteral("Остановить мониторинг"));
@@ -849,7 +849,7 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     simulator.clear_faults(MONITORING_ADRESS);
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 5; }, 5000))
         << "the packet's acknowledgement and the next poll have been answered";
-    QTest::qWait(100);
+    QCoreApplication::processEvents();  // the packet's rows, sent before that poll
 
     EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{1, 2, 3}));
     QList<qint64> shown = shown_numbers();

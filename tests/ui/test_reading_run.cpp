@@ -21,6 +21,7 @@
 #include <QBrush>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -284,7 +286,7 @@ TEST_F(ReadingRunTest, OneSilentUnitShowsItsResultThenTheFailure)
 
 // Forty units one after another: each unit's worker and thread are gone
 // before the next unit starts, none is left after the run, the units never
-// share the line, and the process has as many threads as before.
+// share the line, and no thread of the run is left in the process.
 TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
 {
     constexpr int UNITS = 40;
@@ -294,7 +296,8 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
     choose_port(sim.port_name());
     // Let the helper threads of the platform settle before counting.
     QTest::qWait(50);
-    const int threads_before = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList threads_before = threads();
 
     int workers_released = 0;
     int threads_released = 0;
@@ -315,8 +318,21 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
     EXPECT_EQ(workers_released, UNITS);
     EXPECT_EQ(threads_released, UNITS);
     EXPECT_EQ(w.reading_worker_thread(), nullptr);
-    const int threads_after = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-    EXPECT_EQ(threads_after, threads_before);
+    // No thread of the run is left; a helper thread of the platform that
+    // ended meanwhile is none of the run's.
+    const auto threads_left = [&] {
+        QStringList left = threads();
+        for (const QString& thread : threads_before)
+            left.removeAll(thread);
+        return left;
+    };
+    // QThread::wait returns as the thread's last steps begin, a moment before
+    // the system thread itself has ended: a hang guard only.
+    QElapsedTimer clock;
+    clock.start();
+    while (!threads_left().isEmpty() && clock.elapsed() < 30000)
+        QThread::msleep(5);
+    EXPECT_EQ(threads_left(), QStringList{});
 
     QList<int> all;
     for (int adress = 1; adress <= UNITS; ++adress)
@@ -383,7 +399,8 @@ TEST_F(ReadingRunTest, AReadingRightAfterMonitoringsStopLosesNoAttempt)
         {"stopped in the real 5-s pause between polls", 8, 8, 0},
         {"stopped during a burst", 40, 8, 20},
     };
-    constexpr auto LONG_ATTEMPT_PAUSE = 3000ms;
+    // Long enough that a lost attempt shows beside any delay of a busy machine.
+    constexpr auto LONG_ATTEMPT_PAUSE = 10000ms;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();

@@ -324,8 +324,9 @@ TEST_F(ProgramRun, FailureBeforeTheHandlerIsToldAndEndsWithItsStatus)
         EXPECT_TRUE(QString::fromUtf8(standard_output).contains(QStringLiteral("box Ошибка: ") + line))
             << standard_output.toStdString();
         EXPECT_FALSE(standard_output.contains("shown "));
-        if (c.status != EXIT_LOGGING_FAILED)  // the store was made before the log's failure
+        if (c.status != EXIT_LOGGING_FAILED) {  // the store was made before the log's failure
             EXPECT_EQ(file_bytes(workdir_.file("sqlite.db")), store_before) << "the store is as it was";
+        }
 
         read_only_file_.reset();
         read_only_folder_.reset();

@@ -7,8 +7,13 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -40,34 +45,74 @@ TEST_F(StatusBarTest, ClockCountsTicksInTheDayForm)
         EXPECT_EQ(running_time_text(seconds), text);
 }
 
-// Waits until the lamp's style is `style`; returns the milliseconds since `since`.
-qint64 wait_for_style(const QLabel* lamp, const QString& style, const QElapsedTimer& since)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lamp->styleSheet() == style; }, 3000));
-    return since.elapsed();
-}
+// Each style a lamp takes (a change of its style sheet), with the milliseconds
+// since `clock` started, in the order they came.
+struct LampChanges : QObject {
+    LampChanges(QLabel* rx_lamp, QLabel* tx_lamp, const QElapsedTimer& since) : rx(rx_lamp), tx(tx_lamp), clock(since)
+    {
+        rx->installEventFilter(this);
+        tx->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange) {
+            const auto lamp = static_cast<QLabel*>(watched);
+            const QString name = lamp == rx ? QStringLiteral("Rx") : QStringLiteral("Tx");
+            const auto last = std::find_if(changes.rbegin(), changes.rend(), [&](const Change& c) { return c.lamp == name; });
+            if (last == changes.rend() || last->style != lamp->styleSheet())
+                changes.push_back({name, lamp->styleSheet(), clock.elapsed()});
+        }
+        return false;
+    }
+    struct Change {
+        QString lamp;
+        QString style;
+        qint64 ms;
+    };
+    QLabel* rx;
+    QLabel* tx;
+    const QElapsedTimer& clock;
+    std::vector<Change> changes;
+};
 
+// The lit time is measured on the lamps' own changes; the second request is
+// made while Rx is certainly lit (no event is handled before it), and whether
+// it moved Rx's switch-off shows in the order of the two switch-offs, not in
+// a bound that a busy machine could overrun.
 TEST_F(StatusBarTest, LampsLightForHalfASecondAndDropRequestsWhileLit)
 {
     MainWindow& w = make_window();
     const MainWindowUi& ui = w.widgets();
-
     QElapsedTimer clock;
     clock.start();
+    LampChanges lamps(ui.rx, ui.tx, clock);
+
+    const qint64 rx_lit = clock.elapsed();
     w.get_rx_tx_blink(QStringLiteral("Rx"));
     EXPECT_EQ(ui.rx->styleSheet(), rx_stylesheet);
     EXPECT_EQ(ui.tx->styleSheet(), rx_tx_white_stylesheet);
-    QTest::qWait(250);
-    // A second request while lit is dropped: the switch-off keeps its time.
-    w.get_rx_tx_blink(QStringLiteral("Rx"));
-    // The other lamp lights on its own.
+    // The other lamp lights on its own, later.
+    QThread::msleep(50);
+    const qint64 tx_lit = clock.elapsed();
     w.get_rx_tx_blink(QStringLiteral("Tx"));
     EXPECT_EQ(ui.tx->styleSheet(), tx_stylesheet);
-    const qint64 rx_dark_after = wait_for_style(ui.rx, rx_tx_white_stylesheet, clock);
-    EXPECT_GE(rx_dark_after, 500);
-    EXPECT_LT(rx_dark_after, 750);
-    EXPECT_EQ(ui.tx->styleSheet(), tx_stylesheet);
-    EXPECT_GE(wait_for_style(ui.tx, rx_tx_white_stylesheet, clock), 750);
+    // A request while lit, later still, is dropped: Rx's switch-off keeps its
+    // time and so still comes before Tx's; a restarted one would come after.
+    QThread::msleep(50);
+    EXPECT_EQ(ui.rx->styleSheet(), rx_stylesheet);
+    w.get_rx_tx_blink(QStringLiteral("Rx"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.tx->styleSheet() == rx_tx_white_stylesheet; }, 30000));
+    QCoreApplication::processEvents();
+    const auto is_dark = [](const LampChanges::Change& c) { return c.style == rx_tx_white_stylesheet; };
+    std::vector<LampChanges::Change> dark;
+    std::copy_if(lamps.changes.begin(), lamps.changes.end(), std::back_inserter(dark), is_dark);
+    ASSERT_EQ(dark.size(), 2u) << "each lamp went dark once";
+    EXPECT_EQ(dark[0].lamp, QStringLiteral("Rx"));
+    EXPECT_EQ(dark[1].lamp, QStringLiteral("Tx"));
+    EXPECT_GE(dark[0].ms - rx_lit, 500);
+    EXPECT_GE(dark[1].ms - tx_lit, 500);
+    EXPECT_EQ(ui.rx->styleSheet(), rx_tx_white_stylesheet);
 
     // Any other text changes nothing; a request after the lamp went dark lights it again.
     w.get_rx_tx_blink(QStringLiteral("rx"));

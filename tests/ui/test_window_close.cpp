@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,8 +64,10 @@ void start_driver(QProcess& program, const TempWorkdir& workdir, const QString& 
 // Once the program has ended: no crash, exit status 0, no thread left running,
 // monitoring stopped, the port's lock file gone and the port free. Returns the
 // milliseconds from the window's close to the program's end (-1 when they
-// were not both reported), which are also printed under `what`.
-qint64 expect_clean_end(QProcess& program, const QString& port, const std::string& what)
+// were not both reported), which are also printed under `what`; the end's own
+// stamp goes to `exiting_stamp` when given.
+qint64 expect_clean_end(QProcess& program, const QString& port, const std::string& what,
+                        qint64* exiting_stamp = nullptr)
 {
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
     const QString err = QString::fromUtf8(program.readAllStandardError());
@@ -78,6 +81,8 @@ qint64 expect_clean_end(QProcess& program, const QString& port, const std::strin
     EXPECT_TRUE(port_is_usable(port));
     const qint64 closing = stamp(out, QStringLiteral("closing"));
     const qint64 exiting = stamp(out, QStringLiteral("exiting"));
+    if (exiting_stamp)
+        *exiting_stamp = exiting;
     if (closing < 0 || exiting < closing) {
         ADD_FAILURE() << "the close and the end are not both reported: " << out.toStdString();
         return -1;
@@ -118,9 +123,22 @@ TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
         ASSERT_TRUE(program.waitForStarted(10000));
         ASSERT_TRUE(program.waitForFinished(60000)) << "the process ends";
 
-        const qint64 close_to_end_ms = expect_clean_end(program, port, c.name);
+        qint64 exiting = -1;
+        const qint64 close_to_end_ms = expect_clean_end(program, port, c.name, &exiting);
         // A hang guard only; the time itself is reported.
-        EXPECT_LT(close_to_end_ms, 5000) << "from the close to the end of the program";
+        EXPECT_LT(close_to_end_ms, 30000) << "from the close to the end of the program";
+        if (!c.paced) {
+            // The pause began with the last poll's reply, after the poll came
+            // in: had it run out in full, the program would end 5 s after
+            // that at least, however slow the machine (both clocks are the
+            // system's monotonic one).
+            const std::vector<RequestRecord> requests = simulator.requests();
+            ASSERT_FALSE(requests.empty());
+            const qint64 last_poll = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         requests.back().time.time_since_epoch())
+                                         .count();
+            EXPECT_LT(exiting - last_poll, 5000) << "the close woke the worker's pause";
+        }
         ::testing::Test::RecordProperty(c.paced ? "close_during_burst_ms" : "close_during_pause_ms",
                                         int(close_to_end_ms));
         if (c.paced) {
@@ -174,7 +192,7 @@ TEST(WindowClose, ClosingDuringAnAcknowledgementCompletesItAndEndsCleanly)
 
     const qint64 close_to_end_ms = expect_clean_end(program, port, "during the acknowledgement");
     // A hang guard only: two reply timeouts and two pauses of 1 s remain at most.
-    EXPECT_LT(close_to_end_ms, 15000) << "from the close to the end of the program";
+    EXPECT_LT(close_to_end_ms, 30000) << "from the close to the end of the program";
     ::testing::Test::RecordProperty("close_during_acknowledgement_ms", int(close_to_end_ms));
     EXPECT_EQ(simulator.delivered_entries(1), 5) << "the acknowledgement completed";
     Session store = get_session();

@@ -6,6 +6,7 @@
 #include "core/export_file.h"
 #include "logs_configs.h"
 #include "store/crud.h"
+#include "support/permission_bits.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "workers/downloading_from_file_worker.h"
@@ -213,6 +214,51 @@ TEST_F(FileExchange, FailedWriteLeavesTheEarlierFileAndNoLeftovers)
     EXPECT_EQ(read_bytes(target), "earlier export");
     EXPECT_EQ(QDir(workdir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries_before)
         << "no temporary file is left beside the target";
+}
+
+// A folder that allows no new files, holding a file that may be written: no
+// temporary file can be made beside that file, so it is written directly.
+TEST_F(FileExchange, ExportIntoAFolderThatAllowsNoNewFilesWritesTheFileItself)
+{
+    store_earlier_events();
+    const QString through_temporary = workdir.file(QStringLiteral("elsewhere.txt"));
+    write_data_to_file(through_temporary, session);
+
+    const QString folder = workdir.file(QStringLiteral("closed"));
+    workdir.write_file(QStringLiteral("closed/out.txt"), "earlier export");
+    workdir.write_file(QStringLiteral("closed/read-only.txt"), "earlier export");
+    const auto read_only = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto executable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(folder + QStringLiteral("/read-only.txt"), read_only));
+    ASSERT_TRUE(QFile::setPermissions(folder, read_only | executable));
+    struct Reopen {
+        ~Reopen() { QFile::setPermissions(folder, QFile::WriteOwner | QFile::ReadOwner | QFile::ExeOwner); }
+        QString folder;
+    } reopen_at_end{folder};
+    const PermissionBitsEnforced bits;
+    QFile probe(folder + QStringLiteral("/probe.txt"));
+    if (probe.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "a folder without write permission takes new files here";
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    write_data_to_file(folder + QStringLiteral("/out.txt"), session);
+    EXPECT_EQ(read_bytes(folder + QStringLiteral("/out.txt")), read_bytes(through_temporary));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+
+    // Neither way open: a new file, or a file that may not be written.
+    for (const QString& name : {QStringLiteral("new.txt"), QStringLiteral("read-only.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString target = folder + QLatin1Char('/') + name;
+        try {
+            write_data_to_file(target, session);
+            ADD_FAILURE() << "written";
+        } catch (const ExportFileError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("не удаётся создать файл ") + target))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(read_bytes(folder + QStringLiteral("/read-only.txt")), "earlier export");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
 }
 
 TEST_F(FileExchange, ImportFilesAgainstTheOutcome)

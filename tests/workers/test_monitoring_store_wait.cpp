@@ -112,7 +112,9 @@ TEST_F(MonitoringBesideImport, AStopEndsTheWaitQuietly)
     ASSERT_TRUE(packet_requested());
     QTest::qWait(300);
     thread->stop();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return released; }, 3000)) << "the stop ends the wait at once";
+    // A wait that only a time limit ended would leave a failure (the store
+    // was locked); one that nothing ends would never release.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return released; }, 30000)) << "the stop ends the wait";
     QCoreApplication::sendPostedEvents();
 
     EXPECT_TRUE(failures.isEmpty()) << "a stop is no failure of the store: " << failures.join('\n').toStdString();

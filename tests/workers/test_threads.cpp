@@ -719,14 +719,18 @@ TEST_F(WorkerTest, StopDuringAPauseFreesThePortAtOnce)
         run.stop();
         while (!port_opens() && since_stop.elapsed() < 10000)
             std::this_thread::sleep_for(5ms);
+        const auto port_free = std::chrono::steady_clock::now();
         const qint64 port_free_after_ms = since_stop.elapsed();
         ASSERT_TRUE(run.finish());
 
-        // A hang guard only; the time itself is reported.
-        EXPECT_LT(port_free_after_ms, 1500) << "far less than the 5 s pause";
         std::cout << "[ port free] " << c.name << ": " << port_free_after_ms << " ms after the stop\n";
         const auto requests = simulator.requests();
         EXPECT_EQ(requests.size(), c.requests_before_stop) << "no request after the stop";
+        // The pause began with the last reply, after its request came in: had
+        // it run out in full, the port would be free 5 s after that at least,
+        // however slow the machine.
+        ASSERT_FALSE(requests.empty());
+        EXPECT_LT(port_free - requests.back().time, 5s) << "the stop woke the pause";
         if (!c.faults && requests.size() == 2) {
             EXPECT_GE(requests[1].time - requests[0].time, 4500ms) << "the first pause ran out in full";
         }

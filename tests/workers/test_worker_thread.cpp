@@ -4,7 +4,6 @@
 #include "workers/worker_thread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QThread>
@@ -102,8 +101,9 @@ TEST(WorkerThreadTest, RunsTheWorkerInItsOwnThreadAndReleasesBothAfterwards)
     EXPECT_TRUE(owner.wait(0));
 
     owner.start();  // a worker serves one run
+    EXPECT_FALSE(owner.is_running());
     owner.stop();
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(warnings.taken(), QStringList{});
 }
@@ -128,7 +128,6 @@ TEST(WorkerThreadTest, OwnerMayBeDestroyedInEveryState)
         SCOPED_TRACE(c.name);
         QtWarnings warnings;
         auto probe = std::make_shared<Probe>();
-        QElapsedTimer clock;
         {
             WorkerThread owner(std::make_unique<ProbeWorker>(probe));
             if (c.stop_first)
@@ -138,13 +137,11 @@ TEST(WorkerThreadTest, OwnerMayBeDestroyedInEveryState)
             if (c.wait_until_running) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return probe->running.load(); }, 5000));
             }
-            clock.start();
         }
-        EXPECT_LT(clock.elapsed(), 5000) << "the stop woke the worker";
         EXPECT_EQ(probe->deleted_in.load(), QThread::currentThread());
         EXPECT_EQ(probe->returned.load(), c.runs);
         if (c.runs) {
-            EXPECT_TRUE(probe->woken_by_stop);
+            EXPECT_TRUE(probe->woken_by_stop) << "the destruction's stop woke the worker, not its 30 s";
         }
         QCoreApplication::processEvents();  // a queued release of the destroyed owner must not run
         EXPECT_EQ(warnings.taken(), QStringList{});

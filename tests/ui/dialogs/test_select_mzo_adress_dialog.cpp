@@ -65,6 +65,10 @@ TEST_F(AdressDialogTest, ParsesListsAndRangesAsTheWorkedExamplesShow)
         {"39-1000", {39, 40, 41, 1000}},
         {"2147483647-1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
                           24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 2147483647}},
+        // Digits too large for a number: the largest one, refused as out of range.
+        {"2147483648", {2147483647}},
+        {"9,999,999,999", {2147483647}},
+        {"38-99999999999", {38, 39, 40, 41, 2147483647}},
     };
     for (const auto& [text, expected] : cases) {
         dialog.adresses->setText(text);
@@ -72,11 +76,10 @@ TEST_F(AdressDialogTest, ParsesListsAndRangesAsTheWorkedExamplesShow)
         EXPECT_EQ(as_text(dialog.get_selected_adresses()), as_text(expected)) << text.toStdString();
     }
 
-    // Pieces that give no address, and numbers too large to convert.
+    // Pieces that give no address.
     const std::pair<QString, QString> bad[] = {
         {"1/3", "1/3"}, {"1.3", "1.3"}, {"(5)", "(5)"}, {"1, 2/", "2/"}, {"+", "+"}, {"5+1", "5+1"},
-        {"1-3/4", "1-3/4"}, {"2147483648", "2147483648"}, {"1-99999999999", "1-99999999999"},
-        {"9,999,999,999", "9,999,999,999"},
+        {"1-3/4", "1-3/4"},
     };
     for (const auto& [text, piece] : bad) {
         dialog.adresses->setText(text);
@@ -146,8 +149,8 @@ TEST_F(AdressDialogTest, RefusalsShowTheirBoxOverTheDialogAndKeepItOpen)
         {"1-2000000000", range_record, range_box},
         {"3, 1/3", "[WARNING] - Ошибка, текст «1/3» не является адресом МЗО-И", "«1/3» не является адресом МЗО-И. " + hint},
         {"(5)", "[WARNING] - Ошибка, текст «(5)» не является адресом МЗО-И", "«(5)» не является адресом МЗО-И. " + hint},
-        {"99999999999", "[WARNING] - Ошибка, текст «99999999999» не является адресом МЗО-И",
-         "«99999999999» не является адресом МЗО-И. " + hint},
+        {"99999999999", range_record, range_box},
+        {"1-99999999999", range_record, range_box},
     };
     show_active(dialog);
     for (const Case& c : cases) {

@@ -41,6 +41,18 @@ protected:
         qputenv(EXTRA_PORTS_ENV, paths.join(QDir::listSeparator()).toLocal8Bit());
     }
 
+    // The list without the system's own ports, whose busy state other
+    // programs on the machine change at any moment: "Не выбран" and the
+    // ports this test names (full paths).
+    static QStringList own_ports(const QStringList& list)
+    {
+        QStringList own;
+        for (const QString& entry : list)
+            if (entry == NO_PORT_SELECTED || entry.startsWith(QLatin1Char('/')))
+                own << entry;
+        return own;
+    }
+
     // Another program holds the port: it is listed with "(занят)".
     void hold_port()
     {
@@ -84,7 +96,7 @@ TEST_F(SelectPortDialogTest, PreselectsTheRememberedPortOnlyWhileTheFlagIsOnAndT
             hold_port();
 
         SelectPortDialog dialog(store);
-        EXPECT_EQ(dialog.ports_list, get_ports());
+        EXPECT_EQ(own_ports(dialog.ports_list), own_ports(get_ports()));
         EXPECT_EQ(dialog.combobox_ports->count(), dialog.ports_list.size());
         EXPECT_EQ(dialog.combobox_ports->itemText(0), QStringLiteral("Не выбран"));
         EXPECT_EQ(dialog.combobox_ports->currentText(),
@@ -154,20 +166,47 @@ TEST_F(SelectPortDialogTest, RefreshRebuildsTheListOnlyWhenThePortsChanged)
     SelectPortDialog dialog(store, period_ms);
     show_active(dialog);
     dialog.combobox_ports->setCurrentText(port.slave_path());
+    // Rebuilds are counted per refresh: a refresh that rebuilds a list that
+    // did not change is wrong. The system's own ports may change meanwhile
+    // (other programs open them), which rightly rebuilds the list.
     int rebuilds = 0;
     QAbstractItemModel* items = dialog.combobox_ports->model();
     QObject::connect(items, &QAbstractItemModel::rowsRemoved, [&] { ++rebuilds; });
     QObject::connect(items, &QAbstractItemModel::modelReset, [&] { ++rebuilds; });
+    int ticks = 0;
+    int needless_rebuilds = 0;
+    bool list_changed = false;
+    QStringList list_before = dialog.ports_list;
+    int rebuilds_before = 0;
+    // Runs after the dialog's own refresh of the same tick.
+    QObject::connect(dialog.timer, &QTimer::timeout, [&] {
+        ++ticks;
+        const bool changed = dialog.ports_list != list_before;
+        list_changed = list_changed || changed;
+        if (!changed && rebuilds > rebuilds_before)
+            ++needless_rebuilds;
+        list_before = dialog.ports_list;
+        rebuilds_before = rebuilds;
+    });
+    const auto refreshes = [&](int count) {
+        const int until = ticks + count;
+        return QTest::qWaitFor([&] { return ticks >= until; }, 30000);
+    };
 
-    // Several refreshes over an unchanged system keep the user's selection.
-    QTest::qWait(10 * period_ms);
-    EXPECT_EQ(rebuilds, 0);
-    EXPECT_EQ(dialog.combobox_ports->currentText(), port.slave_path());
+    // Several refreshes over unchanged ports keep the user's selection.
+    ASSERT_TRUE(refreshes(10));
+    EXPECT_EQ(needless_rebuilds, 0);
+    if (!list_changed) {
+        EXPECT_EQ(rebuilds, 0);
+        EXPECT_EQ(dialog.combobox_ports->currentText(), port.slave_path());
+    }
 
     // The port becomes busy: the list is rebuilt and falls back to "Не выбран".
+    const int rebuilds_while_free = rebuilds;
     hold_port();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rebuilds > 0; }, 50 * period_ms));
-    EXPECT_EQ(dialog.ports_list, get_ports());
+    ASSERT_TRUE(refreshes(1));
+    EXPECT_GT(rebuilds, rebuilds_while_free);
+    EXPECT_EQ(own_ports(dialog.ports_list), own_ports(get_ports()));
     EXPECT_TRUE(dialog.ports_list.contains(port.slave_path() + QStringLiteral("(занят)")));
     EXPECT_EQ(dialog.combobox_ports->currentIndex(), 0);
     EXPECT_EQ(dialog.combobox_ports->currentText(), QStringLiteral("Не выбран"));
@@ -175,7 +214,9 @@ TEST_F(SelectPortDialogTest, RefreshRebuildsTheListOnlyWhenThePortsChanged)
     // A port plugged in: rebuilt again, with the new port in the list.
     PseudoTerminal second;
     name_extra_ports({port.slave_path(), second.slave_path()});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.ports_list.contains(second.slave_path()); }, 50 * period_ms));
+    ASSERT_TRUE(refreshes(1));
+    EXPECT_TRUE(dialog.ports_list.contains(second.slave_path()));
+    EXPECT_EQ(needless_rebuilds, 0);
     QStringList shown;
     for (int i = 0; i < dialog.combobox_ports->count(); ++i)
         shown << dialog.combobox_ports->itemText(i);
