@@ -38,6 +38,9 @@ failures=()
 wine_retries=()
 fail() { echo "FAIL: $*"; failures+=("$*"); }
 
+# Wine keeps the Unix QT_* variables (a Linux desktop's Qt settings) from
+# Windows programs; it hands them WINEQT_* under the name QT_*.
+
 # Windows path of a Linux path (Wine's drive Z: is the root).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -168,10 +171,10 @@ test_programs() {
   for test_exe in "$build"/tests/test_*.exe; do
     name=$(basename "$test_exe" .exe)
     start=$SECONDS
-    if WINEPATH="$WINEPATH" QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
+    if WINEPATH="$WINEPATH" WINEQT_QPA_PLATFORM=offscreen WINEQT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
         MZO_PROGRAM="$(winpath "$build/src/mzo.exe")" MZO_SIM_PROGRAM="$(winpath "$build/tools/mzo-sim/mzo-sim.exe")" \
         run_wine "$name" "$build/tests" 900 wine "$test_exe" --gtest_brief=1; then
-      echo "ok   $name ($((SECONDS - start)) s, $(grep -Eo '[0-9]+ tests?' "$out/$name.out" | tail -n 1) passed)"
+      echo "ok   $name ($((SECONDS - start)) s, $(grep -Eo '^\[  PASSED  \] [0-9]+ tests?' "$out/$name.out" | tail -n 1 | grep -Eo '[0-9]+ tests?') passed)"
     else
       fail "$name: $(grep -E '^\[  FAILED  \]|Failure' "$out/$name.out" | head -n 5 | tr '\n' ' ')(see $out/$name.out)"
     fi
@@ -202,7 +205,7 @@ installed_program() {
   : >"$report"
   # Like the shortcut: the working directory is the program's folder.
   (cd "$install_dir" &&
-    QT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" QT_QPA_GENERIC_PLUGINS=mzostandin \
+    WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
       MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
       MZO_STAND_IN_STEPS="port COM5; read 1-3; export; about; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &

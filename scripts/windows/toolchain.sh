@@ -253,6 +253,9 @@ trap 'rm -f "$PREFIXES"' EXIT
 only=${1:-all}
 if [ "$only" = all ] || [ "$only" = qt ]; then
   component qt qtbase-opensource-src
+  # Qt's Russian texts as Debian ships them (a .qm file is the same on every
+  # system), where the Windows Qt looks for its translations.
+  install -D -m 644 /usr/share/qt5/translations/qtbase_ru.qm "$(tail -n 1 "$PREFIXES")/translations/qtbase_ru.qm"
 fi
 if [ "$only" = all ] || [ "$only" = libs ]; then
   component modbus libmodbus

@@ -213,7 +213,8 @@ private:
                 say(QStringLiteral("port ") + name);
                 return next_step();
             }
-        fail(QStringLiteral("the window does not show port %1").arg(name));
+        // The dialog is gone a moment before the window has taken the choice;
+        // a window that never shows it ends the step at its time limit.
     }
 
     void read(QWidget& window, const QString& adresses)

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <chrono>
 
@@ -52,7 +53,7 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return records;
         const QString text = QString::fromUtf8(file.readAll());
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
             const int start = line.indexOf(QStringLiteral(" - ["));
             if (start >= 0)
                 records << line.mid(start + 3).chopped(1);

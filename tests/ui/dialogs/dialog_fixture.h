@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -31,7 +32,7 @@ protected:
         QStringList records;
         if (!file.open(QIODevice::ReadOnly))
             return records;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
             const int start = line.indexOf(QStringLiteral(" - ["));
             if (start >= 0)
                 records << line.mid(start + 3).chopped(1);
