@@ -2,7 +2,7 @@
 // (read_whole_number, read_event_code_entry). The input is the text as UTF-8.
 // The result is checked against a plain reading of the same rule: after the
 // white space around it, one optional sign and ASCII digits make a number,
-// which is too large when its digits exceed the 64-bit signed range.
+// which is out of range when its digits exceed the 64-bit signed range.
 #include "core/filter_text.h"
 #include "fuzz_check.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-bool is_ascii_digit(QChar c)
+bool plain_ascii_digit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -24,7 +24,7 @@ void check_against_rule(const QString& text, const WholeNumberText& result)
     QString digits = signed_text ? trimmed.mid(1) : trimmed;
     bool all_digits = !digits.isEmpty();
     for (const QChar c : digits)
-        all_digits = all_digits && is_ascii_digit(c);
+        all_digits = all_digits && plain_ascii_digit(c);
     if (!all_digits) {
         fuzz_require(result.status == WholeNumberText::Status::NotANumber, "only sign and digits make a number");
         return;
@@ -35,7 +35,8 @@ void check_against_rule(const QString& text, const WholeNumberText& result)
     const QString limit = negative ? QStringLiteral("9223372036854775808") : QStringLiteral("9223372036854775807");
     const bool too_large = digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit);
     if (too_large) {
-        fuzz_require(result.status == WholeNumberText::Status::TooLarge, "digits past the 64-bit range are too large");
+        fuzz_require(result.status == WholeNumberText::Status::OutOfRange,
+                     "digits past the 64-bit range are out of range");
         return;
     }
     fuzz_require(result.status == WholeNumberText::Status::Number, "digits in range make a number");

@@ -1,6 +1,7 @@
 // The activity log: record layout in both outputs, roll-over, failures.
 #include "log_file_sink.h"
 #include "logs_configs.h"
+#include "support/file_contents.h"
 #include "support/stream_capture.h"
 
 #include <QDateTime>
@@ -34,12 +35,6 @@ const QByteArray EOL = "\n";
 
 const QRegularExpression RECORD_LINE(
     QStringLiteral(R"re(^"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d) - \[([A-Z]+)\] - (.*)"$)re"));
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Lines of a log output, without their line ends.
 QStringList record_lines(const QByteArray& bytes)

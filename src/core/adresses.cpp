@@ -1,6 +1,7 @@
 #include "core/adresses.h"
 
-#include <QLocale>
+#include "core/whole_number.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -17,22 +18,24 @@ namespace {
 
 bool is_decimal_digits(const QString& text)
 {
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-           });
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), is_ascii_digit);
 }
 
-// A whole number as the user may write it: digits with an optional leading
-// "+". Nothing when the text is no such number. Digits too large for an int
-// are a number all the same, beyond every address: the largest int.
+// A whole number as the user may write it. Nothing when the text is no such
+// number. Digits too large for an int are a number all the same, beyond
+// every address: the largest int. ("-" never reaches here: it separates.)
 std::optional<int> whole_number(const QString& text)
 {
-    const QString digits = text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
-    if (!is_decimal_digits(digits))
-        return std::nullopt;
-    bool ok = false;
-    const int value = QLocale::c().toInt(digits, &ok);
-    return ok ? value : std::numeric_limits<int>::max();
+    const WholeNumberText number = read_whole_number(text, 0, std::numeric_limits<int>::max());
+    switch (number.status) {
+    case WholeNumberText::Status::Number:
+        return int(number.value);
+    case WholeNumberText::Status::OutOfRange:
+        return std::numeric_limits<int>::max();
+    case WholeNumberText::Status::NotANumber:
+        break;
+    }
+    return std::nullopt;
 }
 
 void append_range(QList<int>& adresses, int low, int high)

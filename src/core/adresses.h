@@ -27,9 +27,10 @@ public:
 //  - the text is split at every single space; two spaces give an empty piece;
 //  - commas are removed from each piece ("1,3" gives 13);
 //  - a piece of digits only is one address ("007" gives 7);
-//  - any other piece is split at "-" and its empty parts dropped; the numbers
-//    left give every integer from the smallest to the largest ("13-9" and
-//    "1-3-7" are ranges, "-5" gives 5); no number left gives nothing;
+//  - any other piece is split at "-" and its empty parts dropped; each part
+//    is read as read_whole_number reads it ("+5" and a tab around it pass);
+//    the numbers give every integer from the smallest to the largest ("13-9"
+//    and "1-3-7" are ranges, "-5" gives 5); no part left gives nothing;
 //  - digits too large for an int give the largest int, which the range
 //    check refuses like any other address out of range.
 // A range reaching past MAX_MZO_ADRESS lists its numbers only up to

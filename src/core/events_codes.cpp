@@ -1,13 +1,16 @@
 #include "core/events_codes.h"
 
 #include "core/exceptions.h"
+#include "core/text_lines.h"
+#include "core/utf8_text.h"
+#include "core/whole_number.h"
 
 #include <QFile>
 #include <QSet>
 #include <QStringList>
-#include <QTextCodec>
 
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -43,36 +46,20 @@ const QSet<QString>& svg_colour_names()
     return names;
 }
 
-// The whole file as text. A byte-order mark is kept as a character, so it
-// becomes part of the first line's first word.
-QString decode_utf8(const QByteArray& bytes, const QString& txt_file)
-{
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        throw MessageFileFormatError("Файл " + txt_file.toStdString() +
-                                     " не является текстом в кодировке UTF-8");
-    return text;
-}
-
-// Lines ended by LF, CR LF or CR; a final line end starts no further line.
-QStringList split_lines(const QString& text)
+// The file's lines as text, every one decoded before any is examined, so
+// that a file that is not UTF-8 is reported as such wherever the fault lies.
+// A byte-order mark is kept as a character, so it becomes part of the first
+// line's first word.
+QStringList decode_lines(const QByteArray& bytes, const QString& txt_file)
 {
     QStringList lines;
-    int start = 0;
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+    for (const QByteArray& line : split_lines(bytes)) {
+        Utf8Text decoded = decode_utf8(line);
+        if (!decoded.valid)
+            throw MessageFileFormatError("Файл " + txt_file.toStdString() +
+                                         " не является текстом в кодировке UTF-8");
+        lines.append(std::move(decoded.text));
     }
-    if (start < size)
-        lines.append(text.mid(start));
     return lines;
 }
 
@@ -94,20 +81,6 @@ QStringList split_words(const QString& line)
     return words;
 }
 
-bool is_whole_number(const QString& word)
-{
-    const int first_digit = word.startsWith(QLatin1Char('+')) || word.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (word.size() <= first_digit)
-        return false;
-    for (int i = first_digit; i < word.size(); ++i)
-        if (word.at(i) < QLatin1Char('0') || word.at(i) > QLatin1Char('9'))
-            return false;
-    // A number beyond 64 bits cannot be a code either.
-    bool ok = false;
-    word.toLongLong(&ok);
-    return ok;
-}
-
 MessageFileFormatError cannot_cut(const QString& txt_file, const QString& line)
 {
     return MessageFileFormatError("В файле \"" + txt_file.toStdString() + "\" строку \"" +
@@ -122,7 +95,8 @@ void read_entry(const QString& raw_line, const QString& txt_file, CodesDictionar
         throw IncorrectMessageFileException(
             QStringLiteral("Некорректные данные в файле %1. Отсуствует часть параметров в строке %2.")
                 .arg(txt_file, line));
-    if (!is_whole_number(words.first()))
+    // A number beyond 64 bits cannot be a code either: the same message.
+    if (read_whole_number(words.first()).status != WholeNumberText::Status::Number)
         throw IncorrectMessageFileException(
             QStringLiteral("В файле \"%1\" код сообщения в строке \"%2\" не является числом")
                 .arg(txt_file, line));
@@ -144,11 +118,10 @@ void read_entry(const QString& raw_line, const QString& txt_file, CodesDictionar
 
     // The code text differs from the first word only when a tab, not a
     // space, follows the code.
-    bool ok = false;
-    const qint64 code = code_text.trimmed().toLongLong(&ok);
-    if (!ok)
+    const WholeNumberText code = read_whole_number(code_text);
+    if (code.status != WholeNumberText::Status::Number)
         throw cannot_cut(txt_file, line);
-    dictionary.insert(code, {description, colour});
+    dictionary.insert(code.value, {description, colour});
 }
 
 void read_message_file(const QString& txt_file, CodesDictionary& dictionary)
@@ -185,7 +158,7 @@ CodesDictionary get_codes_dictionary()
 void add_message_file_entries(const QByteArray& contents, const QString& txt_file,
                               CodesDictionary& dictionary)
 {
-    const QStringList lines = split_lines(decode_utf8(contents, txt_file));
+    const QStringList lines = decode_lines(contents, txt_file);
     if (lines.isEmpty())
         throw IncorrectMessageFileException(QStringLiteral("файл %1 пуст").arg(txt_file));
     for (const QString& line : lines)

@@ -1,9 +1,11 @@
 #include "core/export_file.h"
 
-#include <QIODevice>
-#include <QTextCodec>
+#include "core/text_lines.h"
+#include "core/utf8_text.h"
 
-#include <algorithm>
+#include <QIODevice>
+
+#include <utility>
 
 namespace {
 
@@ -83,30 +85,16 @@ void ExportFileReader::fail_on_line(const QString& reason) const
 bool ExportFileReader::read_raw_line(const char*& line, int& size)
 {
     for (;;) {
-        const char* data = buffer_.constData();
-        const char* begin = data + position_;
-        const char* end = data + buffer_.size();
-        const char* found = std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
-        // A CR that ends the buffer may be the first half of a CR LF.
-        const bool complete = found != end && !(*found == '\r' && found + 1 == end && !at_end_);
-        if (complete) {
+        const char* begin = buffer_.constData() + position_;
+        if (const auto found = find_line_break(begin, buffer_.size() - position_, at_end_)) {
             line = begin;
-            size = int(found - begin);
-            position_ = int(found - data) + 1;
-            if (*found == '\r' && position_ < buffer_.size() && buffer_.at(position_) == '\n')
-                ++position_;
+            size = found->length;
+            position_ += found->next;
             ++line_number_;
             return true;
         }
-        if (at_end_) {
-            if (begin == end)
-                return false;
-            line = begin;  // the last line has no line end
-            size = int(end - begin);
-            position_ = buffer_.size();
-            ++line_number_;
-            return true;
-        }
+        if (at_end_)
+            return false;
         refill();
     }
 }
@@ -129,12 +117,8 @@ void ExportFileReader::refill()
 
 QString ExportFileReader::decode(const char* data, int size) const
 {
-    static QTextCodec* const utf8 = QTextCodec::codecForMib(106);
-    // IgnoreHeader keeps a byte-order mark as a character instead of
-    // dropping it silently, so one inside the file is not overlooked.
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = utf8->toUnicode(data, size, &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
+    Utf8Text decoded = decode_utf8(data, size);
+    if (!decoded.valid)
         fail_on_line(QStringLiteral("текст не в кодировке UTF-8"));
-    return text;
+    return std::move(decoded.text);
 }

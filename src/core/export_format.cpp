@@ -1,5 +1,7 @@
 #include "core/export_format.h"
 
+#include "core/whole_number.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -17,7 +19,8 @@ struct Field {
     const QChar* begin = nullptr;
     const QChar* end = nullptr;
 
-    QString text() const { return QString(begin, int(end - begin)); }
+    QStringView view() const { return QStringView(begin, end - begin); }
+    QString text() const { return view().toString(); }
 };
 
 [[noreturn]] void fail(const QString& text)
@@ -30,57 +33,18 @@ QString field_name(int index)
     return QStringLiteral("поле %1 («%2»)").arg(index).arg(export_field_title(index));
 }
 
-bool is_digit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
-
-int digit_value(QChar c)
-{
-    return c.unicode() - u'0';
-}
-
-// An optionally signed run of ASCII digits, whitespace around it ignored, that
-// fits qint64: no wrap-around and nothing after the digits.
+// A whole number that fits qint64, whitespace around it ignored.
 qint64 whole_number(const Field& field, int index)
 {
-    const QChar* p = field.begin;
-    const QChar* end = field.end;
-    while (p < end && p->isSpace())
-        ++p;
-    while (end > p && (end - 1)->isSpace())
-        --end;
-    bool negative = false;
-    if (p < end && (*p == u'+' || *p == u'-')) {
-        negative = *p == u'-';
-        ++p;
-    }
-    bool digits_only = p < end;
-    bool too_large = false;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    quint64 magnitude = 0;
-    for (; p < end && digits_only; ++p) {
-        if (!is_digit(*p)) {
-            digits_only = false;
-        } else if (!too_large) {
-            const quint64 digit = quint64(digit_value(*p));
-            if (magnitude > (limit - digit) / 10)
-                too_large = true;
-            else
-                magnitude = magnitude * 10 + digit;
-        }
-    }
-    if (!digits_only)
+    const WholeNumberText number = read_whole_number(field.view());
+    if (number.status == WholeNumberText::Status::NotANumber)
         fail(QStringLiteral("%1 не является целым числом: «%2»").arg(field_name(index), field.text()));
-    if (too_large)
+    if (number.status == WholeNumberText::Status::OutOfRange)
         fail(QStringLiteral("%1: число «%2» вне допустимого диапазона от %3 до %4")
                  .arg(field_name(index), field.text())
                  .arg(std::numeric_limits<qint64>::min())
                  .arg(std::numeric_limits<qint64>::max()));
-    if (!negative)
-        return qint64(magnitude);
-    return magnitude == 0 ? 0 : -qint64(magnitude - 1) - 1;
+    return number.value;
 }
 
 // One to `max_digits` ASCII digits.
@@ -88,8 +52,8 @@ bool read_digits(const QChar*& p, const QChar* end, int max_digits, int& value)
 {
     int count = 0;
     value = 0;
-    while (p < end && count < max_digits && is_digit(*p)) {
-        value = value * 10 + digit_value(*p);
+    while (p < end && count < max_digits && is_ascii_digit(*p)) {
+        value = value * 10 + (p->unicode() - u'0');
         ++p;
         ++count;
     }

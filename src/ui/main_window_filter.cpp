@@ -127,7 +127,7 @@ std::optional<EventFilter> MainWindow::read_filter_criteria()
         }
         const QString caption = QString::fromUtf8(field.caption);
         const QString problem =
-            number.status == WholeNumberText::Status::TooLarge
+            number.status == WholeNumberText::Status::OutOfRange
                 ? QStringLiteral("Число «%1» в поле «%2» слишком велико.").arg(field.text, caption)
                 : QStringLiteral("Значение «%1» в поле «%2» не является целым числом.")
                       .arg(field.text, caption);

@@ -1,25 +1,17 @@
 // The export file streamed over a device: line ends of every kind, wherever
 // the reader's blocks happen to cut them.
 #include "core/export_file.h"
+#include "support/export_lines.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray data_line(int number)
-{
-    return QByteArray::number(number) + "\t2023.05.01 10:00:00\t\t\t1\t2\t3\t4\t3\t0\tПожар";
-}
-
-}  // namespace
-
 TEST(ExportFile, ReaderFindsTheSameLinesWhateverItsBlockSize)
 {
     // LF, CR, CR LF, and a last line without a line end.
-    QByteArray bytes = EXPORT_HEADER.toUtf8() + "\r\n" + data_line(1) + "\n" + data_line(2) + "\r" + data_line(3) +
-                       "\r\n" + data_line(4);
+    QByteArray bytes = EXPORT_HEADER.toUtf8() + "\r\n" + export_line(1) + "\n" + export_line(2) + "\r" + export_line(3) +
+                       "\r\n" + export_line(4);
     for (int block_size : {1, 2, 3, 5, 8, 13, 64, 256 * 1024}) {
         SCOPED_TRACE(block_size);
         QBuffer device(&bytes);

@@ -10,6 +10,7 @@
 #include "device/ports.h"
 #include "pseudo_terminal.h"
 #include "simulator.h"
+#include "support/environment_variable.h"
 #include "support/temp_workdir.h"
 
 #include <QDateTime>
@@ -29,17 +30,9 @@ namespace {
 
 class ExtraPorts : public ::testing::Test {
 protected:
-    ~ExtraPorts() override
+    void name_extra_ports(const QStringList& paths)
     {
-        if (had_value_)
-            qputenv(EXTRA_PORTS_ENV, saved_value_);
-        else
-            qunsetenv(EXTRA_PORTS_ENV);
-    }
-
-    static void name_extra_ports(const QStringList& paths)
-    {
-        qputenv(EXTRA_PORTS_ENV, paths.join(QDir::listSeparator()).toLocal8Bit());
+        extra_ports_.set(paths.join(QDir::listSeparator()).toLocal8Bit());
     }
 
     // The entries after "Не выбран" and the system's own ports, readable in failures.
@@ -54,8 +47,7 @@ protected:
     static std::string as_text(const QStringList& entries) { return entries.join(" | ").toStdString(); }
 
 private:
-    const bool had_value_ = qEnvironmentVariableIsSet(EXTRA_PORTS_ENV);
-    const QByteArray saved_value_ = qgetenv(EXTRA_PORTS_ENV);
+    EnvironmentVariable extra_ports_{EXTRA_PORTS_ENV, {}};
 };
 
 #ifdef TIOCGEXCL

@@ -2,6 +2,7 @@
 // how connections wait for each other's locks, against a real SQLite file.
 #include "store/crud.h"
 #include "store/event_stream.h"
+#include "support/events.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 
@@ -41,14 +42,6 @@ Event event_numbered(qint64 number)
     e.event_code = 2;
     e.description = QStringLiteral("Из файла");
     return e;
-}
-
-QList<qint64> numbers_of(const QList<Event>& events)
-{
-    QList<qint64> numbers;
-    for (const Event& e : events)
-        numbers.append(e.number);
-    return numbers;
 }
 
 class EventStream : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The event store against a real SQLite file in a fresh working directory.
 #include "core/export_format.h"
 #include "store/crud.h"
+#include "support/events.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 
@@ -32,22 +33,6 @@ DecodedEvent decoded(qint64 number, const QDateTime& when, qint64 code, qint64 m
                      qint64 pvn = 2, qint64 au = 3, qint64 channel = 4, qint64 param = 0)
 {
     return {number, when, mzo, pvn, au, channel, code, param};
-}
-
-QList<qint64> ids_of(const QList<Event>& events)
-{
-    QList<qint64> ids;
-    for (const Event& e : events)
-        ids.append(e.id);
-    return ids;
-}
-
-QList<qint64> numbers_of(const QList<Event>& events)
-{
-    QList<qint64> numbers;
-    for (const Event& e : events)
-        numbers.append(e.number);
-    return numbers;
 }
 
 // Runs raw SQL through the session's own handle, for what the store's API

@@ -8,3 +8,15 @@ Session open_store()
     create_tables(session);
     return session;
 }
+
+QList<Event> stored_events()
+{
+    Session session = get_session();
+    return get_all_events(session);
+}
+
+void clear_stored_events()
+{
+    Session session = get_session();
+    clear_events_db(session);
+}

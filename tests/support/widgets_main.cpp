@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "core/models.h"
+#include "support/environment_variable.h"
 #include "ui/application.h"
+
+#include <optional>
 
 int main(int argc, char** argv)
 {
+    std::optional<EnvironmentVariable> platform;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        platform.emplace("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     qRegisterMetaType<Event>("Event");
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #include "monitoring_fixture.h"
 
 #include "device/ports.h"
+#include "support/table_rows.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "workers/worker_thread.h"
 
@@ -75,7 +76,7 @@ void MonitoringWindowTest::SetUp()
     port = simulator->port_name();
     // The link is the one extra port the system lists, so that a failure's
     // port classification finds it while it exists.
-    qputenv(EXTRA_PORTS_ENV, port.toLocal8Bit());
+    listed_port.emplace(EXTRA_PORTS_ENV, port.toLocal8Bit());
     simulator->start();
 }
 
@@ -84,7 +85,7 @@ void MonitoringWindowTest::TearDown()
     // The window's workers end before the unit goes.
     window.reset();
     simulator.reset();
-    qunsetenv(EXTRA_PORTS_ENV);
+    listed_port.reset();
 }
 
 MainWindow& MonitoringWindowTest::monitoring_window(const WorkerTiming& timing)
@@ -112,11 +113,7 @@ int MonitoringWindowTest::table_rows() const
 
 QList<qint64> MonitoringWindowTest::numbers_shown() const
 {
-    const QAbstractItemModel* model = window->widgets().table->model();
-    QList<qint64> numbers;
-    for (int row = 0; row < model->rowCount(); ++row)
-        numbers << model->index(row, 0).data().toLongLong();
-    return numbers;
+    return first_column_numbers(*window->widgets().table->model());
 }
 
 bool MonitoringWindowTest::wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)

@@ -2,6 +2,7 @@
 // A main window with the simulated unit on a pseudo-terminal as its port, and
 // a watch that answers the window's message boxes and notes its waiting dialogs.
 #include "simulator.h"
+#include "support/environment_variable.h"
 #include "window_fixture.h"
 
 #include <QList>
@@ -74,4 +75,5 @@ protected:
 
     std::optional<MzoSimulator> simulator;
     QString port;
+    std::optional<EnvironmentVariable> listed_port;
 };

@@ -3,12 +3,12 @@
 // log in the working directory and short worker pauses.
 #include "dialog_answerer.h"
 #include "logs_configs.h"
+#include "support/file_contents.h"
 #include "window_fixture.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <chrono>
 
@@ -46,20 +46,7 @@ protected:
     }
 
     // The log's records so far, each as "[LEVEL] - message".
-    QStringList log_records() const
-    {
-        QFile file(workdir.file(QStringLiteral("logs/mzo.log")));
-        QStringList records;
-        if (!file.open(QIODevice::ReadOnly))
-            return records;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
-            const int start = line.indexOf(QStringLiteral(" - ["));
-            if (start >= 0)
-                records << line.mid(start + 3).chopped(1);
-        }
-        return records;
-    }
+    QStringList log_records() const { return ::log_records(workdir.file(QStringLiteral("logs/mzo.log"))); }
 
     DialogAnswerer answerer;
 };

@@ -14,10 +14,12 @@
 
 #ifdef Q_OS_UNIX
 
-#include "core/export_format.h"
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "support/export_lines.h"
+#include "support/file_contents.h"
+#include "support/process_output.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "ui/startup.h"
@@ -32,7 +34,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -45,14 +46,6 @@ namespace {
 
 constexpr int UNIT = 1;
 const QString DRIVER_COPY = QStringLiteral("bin/mzo_window_driver");
-
-// The number after `word` on a line of its own in `output`; -1 when missing.
-qint64 stamp(const QString& output, const QString& word)
-{
-    const QRegularExpression line(QStringLiteral("^%1 (\\d+)$").arg(word), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(output);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
 
 // Waits until `condition` holds, looking every 10 ms; false after `timeout_ms`.
 bool poll_until(const std::function<bool()>& condition, int timeout_ms)
@@ -112,16 +105,6 @@ QString integrity_check()
             verdict += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     return verdict;
-}
-
-// An export file of `count` events numbered from 1.
-QByteArray export_file(int count)
-{
-    QByteArray bytes = EXPORT_HEADER.toUtf8() + "\r\n";
-    bytes.reserve(count * 70);
-    for (int number = 1; number <= count; ++number)
-        bytes += QByteArray::number(number) + "\t2023.05.01 10:00:00\t2023.05.01\t10:00:00\t1\t2\t3\t4\t3\t0\tПожар\r\n";
-    return bytes;
 }
 
 class CrashSafetyTest : public ::testing::Test {
@@ -185,11 +168,7 @@ protected:
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the kill ended it, nothing else";
     }
 
-    QString log_text() const
-    {
-        QFile file(workdir.file(QStringLiteral("bin/logs/mzo.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString log_text() const { return read_text(workdir.file(QStringLiteral("bin/logs/mzo.log"))); }
 
     // The next start in the same directory: no box, the event table emptied
     // by the start-up, the remembered port still chosen, the log's start
@@ -263,7 +242,7 @@ TEST_F(CrashSafetyTest, KilledDuringAReadingLeavesWholePacketsAndStartsCleanly)
 TEST_F(CrashSafetyTest, KilledDuringAnImportLeavesNoneOfItsEventsAndStartsCleanly)
 {
     const QString file = workdir.file(QStringLiteral("импорт.txt"));
-    workdir.write_file(QStringLiteral("импорт.txt"), export_file(200000));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(200000));
     QProcess program;
     start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
                             {QStringLiteral("MZO_DRIVER_FILE"), file}});
@@ -291,7 +270,7 @@ TEST_F(CrashSafetyTest, ClosingDuringAnImportEndsTheProcessCleanly)
 {
     const int count = 200000;
     const QString file = workdir.file(QStringLiteral("импорт.txt"));
-    workdir.write_file(QStringLiteral("импорт.txt"), export_file(count));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(count));
     const QString close_file = workdir.file(QStringLiteral("close-now"));
     const struct {
         const char* name;
@@ -350,7 +329,7 @@ TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
 {
     const int count = 100000;
     const QString file = workdir.file(QStringLiteral("импорт.txt"));
-    workdir.write_file(QStringLiteral("импорт.txt"), export_file(count));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(count));
     QProcess program;
     start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
                             {QStringLiteral("MZO_DRIVER_FILE"), file},
@@ -377,7 +356,7 @@ TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
 TEST_F(CrashSafetyTest, ASecondCopyInTheSameFolderLeavesTheFirstOnesEventsAlone)
 {
     const QString file = workdir.file(QStringLiteral("импорт.txt"));
-    workdir.write_file(QStringLiteral("импорт.txt"), export_file(3));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(3));
     const QString close_file = workdir.file(QStringLiteral("close-now"));
     QProcess first;
     start_program(first, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
@@ -426,7 +405,7 @@ TEST_F(CrashSafetyTest, ASecondCopyInTheSameFolderLeavesTheFirstOnesEventsAlone)
 TEST_F(CrashSafetyTest, TheLockOfAKilledCopyIsTakenOver)
 {
     const QString file = workdir.file(QStringLiteral("импорт.txt"));
-    workdir.write_file(QStringLiteral("импорт.txt"), export_file(3));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(3));
     QProcess program;
     start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("import")},
                             {QStringLiteral("MZO_DRIVER_FILE"), file},

@@ -5,7 +5,12 @@
 #include "core/export_format.h"
 #include "logs_configs.h"
 #include "store/crud.h"
+#include "support/events.h"
+#include "support/export_lines.h"
+#include "support/file_contents.h"
 #include "support/modal_helpers.h"
+#include "support/table_rows.h"
+#include "support/environment_variable.h"
 #include "support/file_system_faults.h"
 #include "support/stream_capture.h"
 #include "ui/dialogs/downloading_message_dialog.h"
@@ -59,44 +64,6 @@ const QString CAPTION = QStringLiteral("Выбор папки");
 const QString FILTER = QStringLiteral("Text files (*.txt)");
 const QByteArray CRLF = "\r\n";
 const QString IMPORT_WARNING = QStringLiteral("[WARNING] - Ошибка чтения данных из файла. Код ошибки: \n ");
-
-// A data line as the exporter writes it, without its line end.
-QByteArray line(qint64 number, const char* code = "3", const char* mzo = "1")
-{
-    return QByteArray::number(number) + "\t2023.05.01 10:00:00\t2023.05.01\t10:00:00\t" + mzo + "\t2\t3\t4\t" +
-           code + "\t0\tПожар";
-}
-
-// An export file of the data lines given, CR LF after each.
-QByteArray export_file(const QList<QByteArray>& lines)
-{
-    QByteArray bytes = EXPORT_HEADER.toUtf8() + CRLF;
-    for (const QByteArray& data_line : lines)
-        bytes += data_line + CRLF;
-    return bytes;
-}
-
-QByteArray numbered_lines_file(int count)
-{
-    QByteArray bytes = EXPORT_HEADER.toUtf8() + CRLF;
-    for (int number = 1; number <= count; ++number)
-        bytes += line(number) + CRLF;
-    return bytes;
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<qint64> numbers_of(const QList<Event>& events)
-{
-    QList<qint64> numbers;
-    for (const Event& e : events)
-        numbers.append(e.number);
-    return numbers;
-}
 
 QStringList items_of(const QComboBox* box)
 {
@@ -226,14 +193,7 @@ protected:
     const MainWindowUi& ui() const { return window->widgets(); }
 
     // The numbers of the rows shown, top to bottom.
-    QList<qint64> shown_numbers() const
-    {
-        const QAbstractItemModel* model = ui().table->model();
-        QList<qint64> numbers;
-        for (int row = 0; row < model->rowCount(); ++row)
-            numbers.append(model->index(row, 0).data(Qt::EditRole).toLongLong());
-        return numbers;
-    }
+    QList<qint64> shown_numbers() const { return first_column_numbers(*ui().table->model()); }
 
     QString log_text() const { return QString::fromUtf8(read_bytes(workdir.file(QStringLiteral("logs/mzo.log")))); }
 
@@ -369,7 +329,8 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     remember_save_file_path(*store, remembered);
     const QString path = workdir.file(QStringLiteral("импорт.txt"));
     workdir.write_file(QStringLiteral("импорт.txt"),
-                       export_file({line(3, "3"), line(1, "148"), line(5, "3"), line(2, "106"), line(4, "148")}));
+                       export_file({export_line(3, "1", "3"), export_line(1, "1", "148"), export_line(5, "1", "3"),
+                                    export_line(2, "1", "106"), export_line(4, "1", "148")}));
 
     // A cancelled dialog changes nothing.
     ui().btn_download_from_file->click();
@@ -418,16 +379,16 @@ TEST_F(FilesWindowTest, FailedImportKeepsTheEarlierEventsAndShowsThemAgain)
     ui().filter_mzo->setText(QStringLiteral("3"));
     QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251");
     ASSERT_NE(cp1251, nullptr);
-    const QByteArray good = export_file({line(1), line(2)});
+    const QByteArray good = export_file({export_line(1), export_line(2)});
     struct Case {
         const char* name;
         QByteArray bytes;  // none: the file does not exist
         const char* failure;
     };
     const Case cases[] = {
-        {"bad number on the last line", good + line(3, "3", "x1") + CRLF, "строка 4: поле 4 («МЗО-И»)"},
-        {"unknown code", good + line(3, "999") + CRLF, "строка 4: поле 8 («Код события»): код события 999"},
-        {"empty line after the header", export_file({"", line(1)}), "строка 2: в строке мало полей"},
+        {"bad number on the last line", good + export_line(3, "x1", "3") + CRLF, "строка 4: поле 4 («МЗО-И»)"},
+        {"unknown code", good + export_line(3, "1", "999") + CRLF, "строка 4: поле 8 («Код события»): код события 999"},
+        {"empty line after the header", export_file({"", export_line(1)}), "строка 2: в строке мало полей"},
         {"Cyrillic Windows code page", cp1251->fromUnicode(QString::fromUtf8(good)),
          "строка 1: текст не в кодировке UTF-8"},
         {"missing file", QByteArray(), "не удаётся открыть файл"},
@@ -470,7 +431,7 @@ TEST_F(FilesWindowTest, WindowRepaintsWhileTheRowsOfALargeImportArrive)
 {
     files_window();
     const int count = 20000;
-    workdir.write_file(QStringLiteral("импорт.txt"), numbered_lines_file(count));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(count));
     answer = workdir.file(QStringLiteral("импорт.txt"));
 
     // The row counts the table showed when its area was painted.
@@ -504,7 +465,7 @@ TEST_F(FilesWindowTest, WindowRepaintsWhileTheRowsOfALargeImportArrive)
 TEST_F(FilesWindowTest, DestroyingTheWindowDuringAnImportStopsIt)
 {
     const int count = 20000;
-    workdir.write_file(QStringLiteral("импорт.txt"), numbered_lines_file(count));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(count));
     enum class When { reading, rows_arriving, after_the_waiting_loop };
     struct Case {
         const char* name;
@@ -576,8 +537,8 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
         QString logged_after_the_end;  // the worker's record just after its final signal
         bool rows_first;               // the end follows `count` rows
     } cases[] = {
-        {"a good file", numbered_lines_file(count), QStringLiteral("успешно загружены"), true},
-        {"a bad file", export_file({line(1), "2\tнет"}), QStringLiteral("Ошибка чтения данных из файла"), false},
+        {"a good file", numbered_export_file(count), QStringLiteral("успешно загружены"), true},
+        {"a bad file", export_file({export_line(1), "2\tнет"}), QStringLiteral("Ошибка чтения данных из файла"), false},
     };
     // Every message box is noted and closed.
     struct BoxWatch : QObject {
@@ -668,7 +629,7 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     MzoSimulator simulator(options);
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
-    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
     const auto codes = std::make_shared<const CodesDictionary>(get_codes_dictionary());
 
     QObject receiver;
@@ -690,7 +651,7 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     const auto write_all = [pipe](const QByteArray& bytes) {
         EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
     };
-    write_all(export_file({line(1), line(2)}));
+    write_all(export_file({export_line(1), export_line(2)}));
 
     const qint64 held_ms = std::chrono::milliseconds(DEFAULT_BUSY_TIMEOUT).count() + 1500;
     std::thread feeder([&] {
@@ -712,7 +673,7 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
         for (const UnitEvent& event : generate_log(3, 7))
             simulator.append_event(MONITORING_ADRESS, event);
         std::this_thread::sleep_for(std::chrono::milliseconds(held_ms));
-        write_all(line(3) + CRLF);
+        write_all(export_line(3) + CRLF);
         ::close(pipe);
     });
     const Seen seen = click_answering_box(ui().btn_download_from_file);
@@ -726,7 +687,6 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     EXPECT_TRUE(monitoring.is_running());
     monitoring.stop();
     monitoring.wait();
-    qunsetenv(EXTRA_PORTS_ENV);
 
     const QList<Event> stored = get_all_events(*store);
     ASSERT_EQ(stored.size(), 7);
@@ -749,7 +709,7 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     MzoSimulator simulator(options);
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
-    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
     w.set_worker_timing(WorkerTiming{50ms, 100ms});
     ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
     ui().btn_monitoring->click();
@@ -762,7 +722,7 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     const auto write_all = [pipe](const QByteArray& bytes) {
         EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
     };
-    write_all(export_file({line(1), line(2)}));
+    write_all(export_file({export_line(1), export_line(2)}));
     std::thread feeder([&] {
         // Once the import holds the store, the unit reports new events; the
         // file ends once monitoring has fetched their packet, which then
@@ -775,7 +735,7 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
         for (int tries = 0; tries < 500 && simulator.requests_to(sim::PACKET_REGISTER).size() == packets; ++tries)
             std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(100ms);
-        write_all(line(3) + CRLF);
+        write_all(export_line(3) + CRLF);
         ::close(pipe);
     });
     const Seen seen = click_answering_box(ui().btn_download_from_file);
@@ -807,7 +767,6 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     EXPECT_EQ(shown_numbers().first(), 1003) << "at the top";
     EXPECT_EQ(shown_sorted(), stored_numbers());
     ui().btn_monitoring->click();
-    qunsetenv(EXTRA_PORTS_ENV);
 }
 
 // A packet that monitoring stored just before an import began is replaced
@@ -823,7 +782,7 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     MzoSimulator simulator(options);
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);
     simulator.start();
-    qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
     w.set_worker_timing(WorkerTiming{50ms, 100ms});
     ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
     ui().btn_monitoring->click();
@@ -844,7 +803,7 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     ASSERT_EQ(shown_numbers().size(), 3);
 
     answer = workdir.file(QStringLiteral("импорт.txt"));
-    workdir.write_file(QStringLiteral("импорт.txt"), export_file({line(1), line(2), line(3)}));
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file({export_line(1), export_line(2), export_line(3)}));
     EXPECT_EQ(click_answering_box(ui().btn_download_from_file).box_title, QStringLiteral("Успешно"));
     simulator.clear_faults(MONITORING_ADRESS);
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 5; }, 5000))
@@ -862,7 +821,6 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     EXPECT_EQ(shown_numbers().first(), 1003);
     EXPECT_EQ(shown_numbers().size(), 4);
     ui().btn_monitoring->click();
-    qunsetenv(EXTRA_PORTS_ENV);
 }
 
 #endif  // Q_OS_UNIX

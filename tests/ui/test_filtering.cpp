@@ -2,7 +2,9 @@
 // event-code list, the button's rule and bad text in a field.
 #include "logs_configs.h"
 #include "store/crud.h"
+#include "support/file_contents.h"
 #include "support/modal_helpers.h"
+#include "support/table_rows.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -46,21 +48,9 @@ protected:
     const MainWindowUi& ui() const { return window->widgets(); }
 
     // The numbers of the rows shown, top to bottom.
-    QList<qint64> shown_numbers() const
-    {
-        const QAbstractItemModel* model = ui().table->model();
-        QList<qint64> numbers;
-        for (int row = 0; row < model->rowCount(); ++row)
-            numbers.append(model->index(row, 0).data(Qt::EditRole).toLongLong());
-        return numbers;
-    }
+    QList<qint64> shown_numbers() const { return first_column_numbers(*ui().table->model()); }
 
-    QString log_text() const
-    {
-        QFile file(workdir.file(QStringLiteral("logs/mzo.log")));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QString::fromUtf8(file.readAll());
-    }
+    QString log_text() const { return read_text(workdir.file(QStringLiteral("logs/mzo.log"))); }
 };
 
 QList<qint64> list(std::initializer_list<qint64> numbers)

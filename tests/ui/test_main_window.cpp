@@ -7,6 +7,7 @@
 #include "ui/styles.h"
 #include "ui/toolbar_layout.h"
 #include "device/ports.h"
+#include "support/environment_variable.h"
 #include "support/modal_helpers.h"
 #include "support/temp_workdir.h"
 #include "window_fixture.h"
@@ -482,11 +483,10 @@ public:
         if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");
         path = QString::fromLocal8Bit(name);
-        qputenv(EXTRA_PORTS_ENV, path.toLocal8Bit());
+        listed_.emplace(EXTRA_PORTS_ENV, path.toLocal8Bit());
     }
     ~ListedPseudoTerminal()
     {
-        qunsetenv(EXTRA_PORTS_ENV);
         ::close(slave_);
         ::close(master_);
     }
@@ -495,6 +495,7 @@ public:
 private:
     int master_ = -1;
     int slave_ = -1;
+    std::optional<EnvironmentVariable> listed_;
 };
 #endif
 

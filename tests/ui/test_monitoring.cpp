@@ -12,6 +12,7 @@
 #include "logs_configs.h"
 #include "monitoring_fixture.h"
 #include "store/crud.h"
+#include "support/file_contents.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "unit_log.h"
 #include "workers/reading_worker.h"
@@ -43,12 +44,6 @@ namespace {
 constexpr int UNIT = 1;
 
 using MonitoringTest = MonitoringWindowTest;
-
-QString read_log(const TempWorkdir& dir)
-{
-    QFile file(dir.file(QStringLiteral("logs/mzo.log")));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Count requests the unit got since its last packet request: the attempts of
 // that packet's acknowledgement, and any poll after it.
@@ -90,7 +85,7 @@ TEST_F(MonitoringTest, StartIsRefusedWithoutAPort)
     EXPECT_TRUE(w.widgets().label_monitoring_process_in_progress->text().isEmpty());
     EXPECT_TRUE(no_worker_threads());
     EXPECT_FALSE(w.timer_started());
-    EXPECT_TRUE(read_log(workdir).contains(QStringLiteral("[WARNING] - Не выбран порт при старте чтения")));
+    EXPECT_TRUE(read_text(workdir.file(QStringLiteral("logs/mzo.log"))).contains(QStringLiteral("[WARNING] - Не выбран порт при старте чтения")));
 }
 
 TEST_F(MonitoringTest, NewEventsAppearAtTheTopAndTheStopRestoresTheTable)
@@ -138,7 +133,7 @@ TEST_F(MonitoringTest, NewEventsAppearAtTheTopAndTheStopRestoresTheTable)
     ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 5s));
     EXPECT_TRUE(port_free()) << "the worker let go of the port as it ended";
 
-    const QString log = read_log(workdir);
+    const QString log = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
     const int start = log.indexOf(QStringLiteral("[INFO] - Попытка старта процесса мониторинга"));
     EXPECT_GE(start, 0);
     EXPECT_GT(log.indexOf(QStringLiteral("[INFO] - Мониторинг запущен")), start);
@@ -251,7 +246,7 @@ TEST_F(MonitoringTest, FilteringIsRefusedWhileMonitoringRuns)
     EXPECT_EQ(table_rows(), 5) << "the table is not touched";
     EXPECT_FALSE(ui.btn_filter->isEnabled());
     EXPECT_TRUE(monitoring_shown_running());
-    EXPECT_TRUE(read_log(workdir).contains(QStringLiteral(
+    EXPECT_TRUE(read_text(workdir.file(QStringLiteral("logs/mzo.log"))).contains(QStringLiteral(
         "[WARNING] - Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров.")));
 }
 
@@ -425,7 +420,7 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
             press(ui.btn_start_reading);
             EXPECT_EQ(watch.waiting_dialogs, QStringList{waiting});
             EXPECT_TRUE(answerer.seen.isEmpty()) << "no reading started";
-            EXPECT_FALSE(read_log(workdir).contains(QStringLiteral("База данных очищена")));
+            EXPECT_FALSE(read_text(workdir.file(QStringLiteral("logs/mzo.log"))).contains(QStringLiteral("База данных очищена")));
             window.reset();  // the worker finishes its acknowledgement first
             EXPECT_TRUE(port_free());
             EXPECT_EQ(registers_requested(*simulator), monitoring_requests)
@@ -436,7 +431,7 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
         EXPECT_TRUE(watch.boxes.isEmpty()) << watch.boxes.value(0).text.toStdString();
 
         // The log tells what happened to the packet, and claims no success.
-        const QString text = read_log(workdir);
+        const QString text = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
         const int unacknowledged = text.indexOf(QStringLiteral("[WARNING] - МЗО-И не подтвердил получение пакета"));
         EXPECT_GE(unacknowledged, 0);
         EXPECT_GT(text.indexOf(QStringLiteral("[WARNING] - Чтение непрочитанных событий прервано: мониторинг "

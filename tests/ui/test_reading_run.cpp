@@ -12,6 +12,7 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "support/environment_variable.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
 #include "ui/table/event_table_model.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <set>
 
 namespace {
@@ -95,7 +97,7 @@ TEST_F(ReadingRunTest, OneUnitOfAHundredEventsFromThePortChoiceToTheSortedTable)
 {
     sim.add_unit(1, generate_log(100, 1));
     const QString port = sim.port_name();
-    qputenv(EXTRA_PORTS_ENV, port.toLocal8Bit());
+    std::optional<EnvironmentVariable> listed_port(std::in_place, EXTRA_PORTS_ENV, port.toLocal8Bit());
     MainWindow& w = make_reading_window();
     const MainWindowUi& ui = w.widgets();
 
@@ -104,7 +106,7 @@ TEST_F(ReadingRunTest, OneUnitOfAHundredEventsFromThePortChoiceToTheSortedTable)
         dialog.btn_ok->click();
     };
     ui.btn_select_port->click();
-    qunsetenv(EXTRA_PORTS_ENV);
+    listed_port.reset();
     ASSERT_EQ(ui.label_current_port->text(), QStringLiteral(": ") + port);
 
     // The result dialog is left to close by itself after its three seconds.

@@ -6,6 +6,7 @@
 #include "core/adresses.h"
 #include "device/ports.h"
 #include "store/crud.h"
+#include "support/environment_variable.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
@@ -198,7 +199,7 @@ TEST_F(ReadingWindowSlotsTest, RefusedStartsChangeNothing)
 TEST_F(ReadingWindowSlotsTest, PortChoiceWritesTheLabelAndEscLeavesNoPort)
 {
     PseudoTerminal port;
-    qputenv(EXTRA_PORTS_ENV, port.slave_path().toLocal8Bit());
+    const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, port.slave_path().toLocal8Bit());
     MainWindow& w = make_reading_window();
     const MainWindowUi& ui = w.widgets();
 
@@ -218,7 +219,6 @@ TEST_F(ReadingWindowSlotsTest, PortChoiceWritesTheLabelAndEscLeavesNoPort)
     ui.btn_select_port->click();
     EXPECT_EQ(ui.label_current_port->text(), QStringLiteral(": Не выбран"));
     EXPECT_EQ(log_records().last(), QStringLiteral("[INFO] - Подключение к порту Не выбран"));
-    qunsetenv(EXTRA_PORTS_ENV);
 }
 #endif
 

@@ -134,9 +134,7 @@ TEST_F(StoreWritesWindowTest, AStoreThatCannotBeWrittenIsToldAndTheWindowGoesOn)
             // A record of two lines: the box's text, then SQLite's own.
             const QString record_start = QStringLiteral("[ERROR] - ") + advice + QStringLiteral(" Код ошибки");
             EXPECT_EQ(records.filter(record_start).size(), 1) << records.join('\n').toStdString();
-            QFile log(workdir.file(QStringLiteral("logs/mzo.log")));
-            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-            const QString log_text = QString::fromUtf8(log.readAll());
+            const QString log_text = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
             const QString record = log_text.mid(log_text.lastIndexOf(record_start)).section(QLatin1Char('\n'), 0, 1);
             EXPECT_TRUE(record.contains(cause.sqlite_text)) << record.toStdString();
             action.expect_nothing_changed();

@@ -12,6 +12,7 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "support/process_output.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "unit_log.h"
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,6 @@
 #include <vector>
 
 namespace {
-
-// The number after `word` on a line of its own in `output`; -1 when missing.
-qint64 stamp(const QString& output, const QString& word)
-{
-    const QRegularExpression line(QStringLiteral("^%1 (\\d+)$").arg(word), QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(output);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
 
 // Starts the program's stand-in for the user in `workdir`, the window's port
 // being `port`, with the stand-in's own settings.

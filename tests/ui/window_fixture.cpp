@@ -7,11 +7,6 @@
 #include <QImage>
 #include <QTest>
 
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 void WindowTest::SetUp()
 {
     QImage logo(32, 32, QImage::Format_ARGB32);

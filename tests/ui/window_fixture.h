@@ -3,6 +3,7 @@
 // "sqlite.db", and events to store in it.
 #include "core/models.h"
 #include "store/session.h"
+#include "support/qt_printers.h"
 #include "support/temp_workdir.h"
 #include "ui/main_window.h"
 
@@ -12,8 +13,6 @@
 
 #include <memory>
 #include <optional>
-
-void PrintTo(const QString& text, std::ostream* os);
 
 inline const QString LOGO_FILE = QStringLiteral("logo/varden-logo.png");
 

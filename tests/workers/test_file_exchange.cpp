@@ -6,7 +6,11 @@
 #include "core/export_file.h"
 #include "logs_configs.h"
 #include "store/crud.h"
+#include "support/events.h"
+#include "support/export_lines.h"
+#include "support/file_contents.h"
 #include "support/permission_bits.h"
+#include "support/qt_printers.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "workers/downloading_from_file_worker.h"
@@ -27,51 +31,15 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
-
-// Readable failure output for the recorded signal lists.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
 const QString WARNING_RECORD = QStringLiteral("[WARNING] - Ошибка чтения данных из файла. Код ошибки: \n ");
 
-QDateTime at(int year, int month, int day, int hour, int minute, int second)
-{
-    return make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
-}
-
-// A data line as the exporter writes it, without its line end.
-QByteArray line(qint64 number, const char* mzo = "1", const char* code = "3", const char* date = "2023.05.01 10:00:00",
-                const char* param = "0")
-{
-    return QByteArray::number(number) + '\t' + date + "\t2023.05.01\t10:00:00\t" + mzo + "\t2\t3\t4\t" + code + '\t' +
-           param + "\tПожар";
-}
-
 const QByteArray HEADER = EXPORT_HEADER.toUtf8();
-
-QList<qint64> numbers_of(const QList<Event>& events)
-{
-    QList<qint64> numbers;
-    for (const Event& e : events)
-        numbers.append(e.number);
-    return numbers;
-}
-
-QList<qint64> ids_of(const QList<Event>& events)
-{
-    QList<qint64> ids;
-    for (const Event& e : events)
-        ids.append(e.id);
-    return ids;
-}
 
 QList<qint64> one_to(int count)
 {
@@ -79,12 +47,6 @@ QList<qint64> one_to(int count)
     for (int id = 1; id <= count; ++id)
         ids.append(id);
     return ids;
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The worker's signals, in the order they arrive, as "name(args)".
@@ -270,9 +232,10 @@ TEST_F(FileExchange, ExportIntoAFolderThatAllowsNoNewFilesWritesTheFileItself)
 TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
 {
     const QByteArray crlf = "\r\n";
-    const QByteArray good = HEADER + crlf + line(1) + crlf + line(2) + crlf;
+    const QByteArray good = HEADER + crlf + export_line(1) + crlf + export_line(2) + crlf;
     const QByteArray at_limits =
-        HEADER + crlf + line(-9223372036854775807 - 1, " +7 ", "3", "2023.05.01 10:00:00", "9223372036854775807") + crlf;
+        HEADER + crlf +
+        export_line(-9223372036854775807 - 1, " +7 ", "3", "2023.05.01 10:00:00", "9223372036854775807") + crlf;
     QTextCodec* cp1251 = QTextCodec::codecForName("Windows-1251");
     ASSERT_NE(cp1251, nullptr);
     struct Case {
@@ -285,28 +248,28 @@ TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
         {"empty file", "", {}, nullptr},
         {"header only", HEADER + crlf, {}, nullptr},
         {"CR LF", good, {1, 2}, nullptr},
-        {"final line end missing", HEADER + crlf + line(1) + crlf + line(2), {1, 2}, nullptr},
-        {"LF only", HEADER + "\n" + line(1) + "\n" + line(2) + "\n", {1, 2}, nullptr},
-        {"CR only", HEADER + "\r" + line(1) + "\r" + line(2) + "\r", {1, 2}, nullptr},
+        {"final line end missing", HEADER + crlf + export_line(1) + crlf + export_line(2), {1, 2}, nullptr},
+        {"LF only", HEADER + "\n" + export_line(1) + "\n" + export_line(2) + "\n", {1, 2}, nullptr},
+        {"CR only", HEADER + "\r" + export_line(1) + "\r" + export_line(2) + "\r", {1, 2}, nullptr},
         {"byte-order mark", "\xEF\xBB\xBF" + good, {1, 2}, nullptr},
-        {"first line not a header, never examined", line(7, "не число") + crlf + line(1) + crlf, {1}, nullptr},
-        {"more than eleven fields", HEADER + crlf + line(1) + "\tещё\tполя" + crlf, {1}, nullptr},
+        {"first line not a header, never examined", export_line(7, "не число") + crlf + export_line(1) + crlf, {1}, nullptr},
+        {"more than eleven fields", HEADER + crlf + export_line(1) + "\tещё\tполя" + crlf, {1}, nullptr},
         {"numbers at the limits, sign and spaces", at_limits, {-9223372036854775807 - 1}, nullptr},
-        {"empty line after the header", HEADER + crlf + crlf + line(1) + crlf, {}, "строка 2: в строке мало полей (1,"},
+        {"empty line after the header", HEADER + crlf + crlf + export_line(1) + crlf, {}, "строка 2: в строке мало полей (1,"},
         {"empty line at the end", good + crlf, {}, "строка 4: в строке мало полей (1,"},
         {"nine fields", HEADER + crlf + "1\t2023.05.01 10:00:00\t\t\t1\t2\t3\t4\t3\t" + crlf, {},
          "строка 2: в строке мало полей (9,"},
-        {"bad number", good + line(3, "x1") + crlf, {}, "строка 4: поле 4 («МЗО-И») не является целым числом: «x1»"},
-        {"trailing garbage", good + line(3, "12abc") + crlf, {}, "строка 4: поле 4 («МЗО-И») не является целым"},
-        {"number too large", good + line(3, "1", "3", "2023.05.01 10:00:00", "9223372036854775808") + crlf, {},
+        {"bad number", good + export_line(3, "x1") + crlf, {}, "строка 4: поле 4 («МЗО-И») не является целым числом: «x1»"},
+        {"trailing garbage", good + export_line(3, "12abc") + crlf, {}, "строка 4: поле 4 («МЗО-И») не является целым"},
+        {"number too large", good + export_line(3, "1", "3", "2023.05.01 10:00:00", "9223372036854775808") + crlf, {},
          "строка 4: поле 9 («Доп. параметр»): число «9223372036854775808» вне допустимого диапазона"},
-        {"bad date", good + line(3, "1", "3", "2023.02.30 10:00:00") + crlf, {},
+        {"bad date", good + export_line(3, "1", "3", "2023.02.30 10:00:00") + crlf, {},
          "строка 4: поле 1 («Дата и время») не является датой и временем"},
-        {"unknown code on the last line", good + line(3, "1", "999") + crlf, {},
+        {"unknown code on the last line", good + export_line(3, "1", "999") + crlf, {},
          "строка 4: поле 8 («Код события»): код события 999 отсутствует в файлах сообщений"},
         {"Cyrillic Windows code page", cp1251->fromUnicode(QString::fromUtf8(good)), {},
          "строка 1: текст не в кодировке UTF-8"},
-        {"invalid UTF-8 in a description", good + line(3) + "\xD0" + crlf, {}, "строка 4: текст не в кодировке UTF-8"},
+        {"invalid UTF-8 in a description", good + export_line(3) + "\xD0" + crlf, {}, "строка 4: текст не в кодировке UTF-8"},
     };
     const QString path = workdir.file(QStringLiteral("import.txt"));
     for (const Case& c : cases) {
@@ -357,7 +320,7 @@ TEST_F(FileExchange, MissingFileOrMessageFilesFailTheImportAndKeepTheStore)
         EXPECT_EQ(recorder.sequence, QStringList{QStringLiteral("downloading_error(true)")});
         EXPECT_NE(log_text().indexOf(WARNING_RECORD + QStringLiteral("не удаётся открыть файл ") + missing), -1);
     }
-    workdir.write_file(QStringLiteral("import.txt"), HEADER + "\r\n" + line(1) + "\r\n");
+    workdir.write_file(QStringLiteral("import.txt"), HEADER + "\r\n" + export_line(1) + "\r\n");
     ASSERT_TRUE(QFile::remove(workdir.file(MZO_MESSAGES_FILE)));
     {
         DownloadingFromFileWorker worker(workdir.file(QStringLiteral("import.txt")));
@@ -438,7 +401,7 @@ TEST_F(FileExchange, RoundTripThroughTheWorkerInItsThread)
 TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
 {
     const QString path = workdir.file(QStringLiteral("import.txt"));
-    workdir.write_file(QStringLiteral("import.txt"), HEADER + "\r\n" + line(1) + "\r\n" + line(2) + "\r\n");
+    workdir.write_file(QStringLiteral("import.txt"), HEADER + "\r\n" + export_line(1) + "\r\n" + export_line(2) + "\r\n");
 
     store_earlier_events();
     {
@@ -462,10 +425,7 @@ TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
     }
     {
         // In its own thread, with rows arriving a batch at a time.
-        QByteArray bytes = HEADER + "\r\n";
-        for (int number = 1; number <= 2500; ++number)
-            bytes += line(number) + "\r\n";
-        workdir.write_file(QStringLiteral("import.txt"), bytes);
+        workdir.write_file(QStringLiteral("import.txt"), numbered_export_file(2500));
         auto worker = std::make_unique<DownloadingFromFileWorker>(path);
         Recorder recorder(*worker);
         QObject::connect(worker.get(), &DownloadingFromFileWorker::new_table_row, &session_context,
@@ -488,10 +448,7 @@ TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
 TEST_F(FileExchange, WhileTheImportIsOpenReadersAnswerAndAWaitingWriterGoesOnAfterItsCommit)
 {
     store_earlier_events();
-    QByteArray bytes = HEADER + "\r\n";
-    for (int number = 1; number <= 3000; ++number)
-        bytes += line(number) + "\r\n";
-    workdir.write_file(QStringLiteral("import.txt"), bytes);
+    workdir.write_file(QStringLiteral("import.txt"), numbered_export_file(3000));
 
     Session window = get_session();
     Session monitoring = get_session();

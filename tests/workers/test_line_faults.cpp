@@ -48,6 +48,7 @@
 #include "core/exceptions.h"
 #include "device/ports.h"
 #include "simulator.h"
+#include "support/environment_variable.h"
 #include "store/crud.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
@@ -260,13 +261,9 @@ class LineFaultsTest : public ::testing::Test {
 protected:
     LineFaultsTest() : simulator(sim_options(workdir))
     {
-        // The port classification must find the unit's port listed.
-        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
         open_store();
         simulator.start();
     }
-    ~LineFaultsTest() override { qunsetenv(EXTRA_PORTS_ENV); }
-
     static MzoSimulator::Options sim_options(const TempWorkdir& dir)
     {
         MzoSimulator::Options options;
@@ -274,22 +271,11 @@ protected:
         return options;
     }
 
-    QList<Event> stored()
-    {
-        Session session = get_session();
-        return get_all_events(session);
-    }
-    void clear_store()
-    {
-        Session session = get_session();
-        clear_events_db(session);
-    }
-
     // A whole-log reading of a unit whose requests meet the case's faults.
     void soak_reading(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
     {
         SCOPED_TRACE(testing::Message() << "reading, seed " << c.seed);
-        clear_store();
+        clear_stored_events();
         const std::vector<UnitEvent> log = generate_log(c.events, c.seed);
         simulator.add_unit(UNIT, log);
         simulator.set_random_faults(UNIT, c.faults);
@@ -331,7 +317,7 @@ protected:
     void soak_monitoring(const SoakCase& c, Tally& tally, std::chrono::milliseconds time_limit)
     {
         SCOPED_TRACE(testing::Message() << "monitoring, seed " << c.seed);
-        clear_store();
+        clear_stored_events();
         const std::vector<UnitEvent> log = generate_log(c.events, c.seed);
         const std::size_t at_start = log.size() * 3 / 5;
         const std::size_t per_append = std::max<std::size_t>(1, log.size() / 25);
@@ -379,14 +365,14 @@ protected:
                 EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
                 EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
                 if (c.failed_acknowledgement_every > 0) {
-                    if (stored().size() > simulator.delivered_entries(UNIT))
+                    if (stored_events().size() > simulator.delivered_entries(UNIT))
                         ++tally.restarts_after_unacknowledged_packet;
                     continue;
                 }
             } else {
                 EXPECT_TRUE(stop_sent || *stopped) << "monitoring ended by itself without a failure";
                 if (!*stopped) {
-                    EXPECT_EQ(stored().size(), int(appended)) << "stopped with nothing unread, yet not all stored";
+                    EXPECT_EQ(stored_events().size(), int(appended)) << "stopped with nothing unread, yet not all stored";
                 }
             }
             expect_store_invariant("monitoring, seed " + std::to_string(c.seed),
@@ -420,7 +406,7 @@ protected:
     void expect_store_invariant(const std::string& what, const std::vector<UnitEvent>& log,
                                 const QList<Event>& rows, Ending ending, Tally& tally)
     {
-        const QList<Event> store = stored();
+        const QList<Event> store = stored_events();
         const int k = store.size();
         const int delivered = simulator.delivered_entries(UNIT);
         const int unacknowledged = simulator.unacknowledged_records(UNIT);
@@ -522,6 +508,8 @@ protected:
     const std::shared_ptr<const CodesDictionary> codes =
         std::make_shared<const CodesDictionary>(get_codes_dictionary());
     MzoSimulator simulator;
+    // The port classification must find the unit's port listed.
+    EnvironmentVariable listed_port{EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit()};
 };
 
 }  // namespace
@@ -531,7 +519,7 @@ protected:
 // conversation is the usual one with one more count request.
 TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
 {
-    clear_store();
+    clear_stored_events();
     simulator.add_unit(UNIT, generate_log(10, 3));
     simulator.update_faults(UNIT, [](UnitFaults& f) {
         f.delay_next = 1;
@@ -579,7 +567,7 @@ TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
     const WorkerTiming timing{300ms, 50ms};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(20, 4));
         simulator.clear_requests();
         std::unique_ptr<DeviceWorker> worker;
@@ -605,7 +593,7 @@ TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
             EXPECT_EQ(run.status, READING_STATUS_CANCELED);
         }
         EXPECT_TRUE(run.errors.isEmpty());
-        EXPECT_EQ(stored().size(), 8);
+        EXPECT_EQ(stored_events().size(), 8);
         EXPECT_EQ(simulator.delivered_entries(UNIT), c.delivered);
         EXPECT_EQ(count_requests_after_last_packet(), std::min(c.failed_counts + 1, CONNECTION_ATTEMPTS_COUNT));
         const auto requests = simulator.requests();
@@ -667,7 +655,7 @@ TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
     const WorkerTiming timing{50ms, 50ms};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, std::vector<UnitEvent>(log.begin(), log.begin() + 5));
         const auto unacknowledged = std::make_shared<UnacknowledgedPackets>();
 
@@ -707,7 +695,7 @@ TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
         for (const Event& row : resent.rows)
             second_rows << row.number;
         EXPECT_EQ(second_rows, c.second_rows);
-        const QList<Event> store = stored();
+        const QList<Event> store = stored_events();
         QList<qint64> numbers;
         for (const Event& event : store)
             numbers << event.number;

@@ -13,6 +13,9 @@
 #include "logs_configs.h"
 #include "device/ports.h"
 #include "simulator.h"
+#include "support/environment_variable.h"
+#include "support/file_contents.h"
+#include "support/qt_printers.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
 #include "unit_log.h"
@@ -31,16 +34,9 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <ostream>
 #include <thread>
 
 using namespace std::chrono_literals;
-
-// Readable failure output for the recorded signal lists.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -155,12 +151,9 @@ class WorkerTest : public ::testing::Test {
 protected:
     WorkerTest() : simulator(sim_options(workdir))
     {
-        qputenv(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
         open_store();  // creates the tables
         simulator.start();
     }
-    ~WorkerTest() override { qunsetenv(EXTRA_PORTS_ENV); }
-
     static MzoSimulator::Options sim_options(const TempWorkdir& dir)
     {
         MzoSimulator::Options options;
@@ -177,20 +170,10 @@ protected:
         return std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
     }
 
-    QList<Event> stored()
-    {
-        Session session = get_session();
-        return get_all_events(session);
-    }
-    void clear_store()
-    {
-        Session session = get_session();
-        clear_events_db(session);
-    }
     // Every emitted row is a stored event and every stored event was emitted.
     void expect_rows_match_store(const WorkerRun& run)
     {
-        const QList<Event> in_store = stored();
+        const QList<Event> in_store = stored_events();
         ASSERT_EQ(run.emitted_rows.size(), in_store.size());
         for (int i = 0; i < in_store.size(); ++i) {
             EXPECT_EQ(run.emitted_rows[i].id, in_store[i].id);
@@ -215,6 +198,7 @@ protected:
     const std::shared_ptr<const CodesDictionary> codes =
         std::make_shared<const CodesDictionary>(get_codes_dictionary());
     MzoSimulator simulator;
+    EnvironmentVariable listed_port{EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit()};
 };
 
 QStringList reading_start(int total)
@@ -258,14 +242,6 @@ QStringList monitoring_failure(const QString& message)
 {
     return {call("update_total_events_count", {"true"}), call("show_downloading_dialog", {"false"}),
             call("set_sorting_enable", {"true"}), call("reading_error", {message})};
-}
-
-QString read_log_file(const TempWorkdir& dir)
-{
-    QFile file(dir.file(QStringLiteral("logs/mzo.log")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
 }
 
 }  // namespace
@@ -326,7 +302,7 @@ TEST_F(WorkerTest, ReadingSignalSequences)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(c.log_length, 11));
         WorkerRun run(reader());
         if (c.arrange)
@@ -371,7 +347,7 @@ TEST_F(WorkerTest, ReadingCancelTakesEffectBetweenSteps)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(20, 5));
         simulator.clear_requests();
         WorkerRun run(reader());
@@ -383,7 +359,7 @@ TEST_F(WorkerTest, ReadingCancelTakesEffectBetweenSteps)
         EXPECT_EQ(!simulator.requests().empty(), c.sends_requests);
         // Every packet the unit counts as delivered is stored, and nothing more.
         EXPECT_EQ(simulator.acknowledged_packets(UNIT), c.packets_delivered);
-        EXPECT_EQ(stored().size(), 8 * c.packets_delivered);
+        EXPECT_EQ(stored_events().size(), 8 * c.packets_delivered);
         EXPECT_EQ(simulator.unread_count(UNIT), 20 - 8 * c.packets_delivered);
         expect_rows_match_store(run);
         expect_port_released();
@@ -429,10 +405,10 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
          0, NOT_WRITTEN, QStringLiteral("no such table: event")},
     };
     config_logs(workdir.file(QStringLiteral("logs")));
-    int errors_before = read_log_file(workdir).count(QStringLiteral("[ERROR]"));
+    int errors_before = read_text(workdir.file(QStringLiteral("logs/mzo.log"))).count(QStringLiteral("[ERROR]"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(20, 5));
         WorkerTiming timing = FAST;
         c.arrange(simulator, timing);
@@ -441,11 +417,11 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
         ASSERT_TRUE(run.finish());
 
         EXPECT_EQ(run.sequence, c.expected);
-        EXPECT_EQ(stored().size(), c.stored_events);
+        EXPECT_EQ(stored_events().size(), c.stored_events);
         expect_rows_match_store(run);
         expect_port_released();
         // The log tells a failed store from a line fault.
-        const QString log = read_log_file(workdir);
+        const QString log = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
         const int record = log.lastIndexOf(QStringLiteral("[ERROR] - ") + c.error_record);
         ASSERT_GE(record, 0) << log.toStdString();
         EXPECT_TRUE(log.mid(record).section(QLatin1Char('"'), 0, 0).contains(c.cause)) << log.mid(record).toStdString();
@@ -474,7 +450,7 @@ TEST_F(WorkerTest, InitialiseReplyIsNotReliedOn)
         SCOPED_TRACE(c.name);
         QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
         config_logs(workdir.file(QStringLiteral("logs")));
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(10, 8));
         simulator.update_faults(UNIT, [&c](UnitFaults& f) {
             f.fail_next = 1000;
@@ -489,9 +465,9 @@ TEST_F(WorkerTest, InitialiseReplyIsNotReliedOn)
         EXPECT_EQ(run.sequence, reading_start(10) + reading_packet(8, 1) + reading_packet(2, 9) +
                                     reading_end(READING_STATUS_SUCCESS, false));
         EXPECT_EQ(simulator.requests_to(INITIALIZE_REGISTER).size(), 1u) << "one attempt: the command went out";
-        EXPECT_EQ(stored().size(), 10);
+        EXPECT_EQ(stored_events().size(), 10);
         expect_rows_match_store(run);
-        const QString log = read_log_file(workdir);
+        const QString log = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
         EXPECT_TRUE(log.contains(QStringLiteral("[WARNING] - МЗО-И не подтвердил команду инициализации")))
             << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("[ERROR]"))) << log.toStdString();
@@ -543,13 +519,13 @@ TEST_F(WorkerTest, MonitoringFailureIsClassifiedByThePortList)
         ASSERT_TRUE(run.finish());
 
         EXPECT_EQ(run.sequence, c.expected);
-        const QString log = read_log_file(workdir);
+        const QString log = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
         const int record = log.indexOf(QStringLiteral("[ERROR] - ") + c.log_text);
         ASSERT_GE(record, 0) << log.toStdString();
         const int text_start = record + 10 + c.log_text.size();
         EXPECT_FALSE(log.mid(text_start, log.indexOf('"', text_start) - text_start).trimmed().isEmpty())
             << "the underlying failure's text follows";
-        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_TRUE(stored_events().isEmpty());
         if (c.port_exists) {
             const auto counts = simulator.requests_to(UNREAD_COUNT_REGISTER);
             ASSERT_EQ(counts.size(), 3u);
@@ -567,7 +543,7 @@ TEST_F(WorkerTest, MonitoringBurstSequences)
 {
     for (int unread : {3, 40, 41}) {
         SCOPED_TRACE(unread);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(unread, 9));
         WorkerRun run(monitor());
         DeviceWorker* w = &run.worker();
@@ -627,7 +603,7 @@ TEST_F(WorkerTest, MonitoringFailureDuringABurst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(45, 4));
         WorkerRun run(monitor());
         c.arrange(run, simulator);
@@ -640,7 +616,7 @@ TEST_F(WorkerTest, MonitoringFailureDuringABurst)
         ASSERT_TRUE(run.finish());
 
         EXPECT_EQ(run.sequence, c.expected);
-        EXPECT_EQ(stored().size(), c.stored_events);
+        EXPECT_EQ(stored_events().size(), c.stored_events);
         expect_rows_match_store(run);
         EXPECT_TRUE(*canceled_at_error);
         expect_port_released();
@@ -702,7 +678,7 @@ TEST_F(WorkerTest, StopDuringAPauseFreesThePortAtOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, c.reading ? generate_log(10, 3) : std::vector<UnitEvent>{});
         if (c.faults)
             simulator.update_faults(UNIT, c.faults);
@@ -735,7 +711,7 @@ TEST_F(WorkerTest, StopDuringAPauseFreesThePortAtOnce)
             EXPECT_GE(requests[1].time - requests[0].time, 4500ms) << "the first pause ran out in full";
         }
         EXPECT_EQ(run.sequence, c.expected);
-        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_TRUE(stored_events().isEmpty());
     }
 }
 
@@ -777,7 +753,7 @@ TEST_F(WorkerTest, PortIsFreeWhenTheEndIsAnnounced)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clear_store();
+        clear_stored_events();
         simulator.add_unit(UNIT, generate_log(20, 6));
         WorkerRun run(c.reading ? std::unique_ptr<DeviceWorker>(reader()) : std::unique_ptr<DeviceWorker>(monitor()));
         if (c.arrange)

@@ -1,6 +1,7 @@
 // mzo-sim: a line of simulated МЗО units for trying the program without
 // hardware. Creates a pseudo-terminal (or serves on --device), prints the port
 // to open on the first line of stdout and serves until SIGINT or SIGTERM.
+#include "core/whole_number.h"
 #include "simulator.h"
 #include "unit_log.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -35,11 +37,10 @@ extern "C" void request_stop(int)
 
 int parse_int(const QString& text, int low, int high, const QString& what)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high)
+    const WholeNumberText number = read_whole_number(text, low, high);
+    if (number.status != WholeNumberText::Status::Number)
         usage_error(QStringLiteral("%1 must be a number %2..%3, not \"%4\"").arg(what).arg(low).arg(high).arg(text));
-    return value;
+    return int(number.value);
 }
 
 // ADDR[:LEN[:SEED]]; the seed defaults to the address so that units differ.
@@ -51,10 +52,13 @@ void add_generated_unit(MzoSimulator& sim, const QString& unit_option, const std
     const int address = parse_int(parts[0], 1, 247, QStringLiteral("unit address"));
     const int length = parts.size() > 1 ? parse_int(parts[1], 0, 10000000, QStringLiteral("log length"))
                                         : DEFAULT_LOG_LENGTH;
-    bool ok = true;
-    const std::uint32_t seed = parts.size() > 2 ? parts[2].toUInt(&ok) : static_cast<std::uint32_t>(address);
-    if (!ok)
-        usage_error(QStringLiteral("seed must be a whole number, not \"%1\"").arg(parts[2]));
+    std::uint32_t seed = static_cast<std::uint32_t>(address);
+    if (parts.size() > 2) {
+        const WholeNumberText number = read_whole_number(parts[2], 0, std::numeric_limits<std::uint32_t>::max());
+        if (number.status != WholeNumberText::Status::Number)
+            usage_error(QStringLiteral("seed must be a whole number, not \"%1\"").arg(parts[2]));
+        seed = static_cast<std::uint32_t>(number.value);
+    }
     sim.add_unit(address, generate_log(length, seed, codes));
     std::fprintf(stderr, "mzo-sim: unit %d: %d generated events (seed %u)\n", address, length, seed);
 }

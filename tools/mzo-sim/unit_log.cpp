@@ -1,13 +1,15 @@
 #include "unit_log.h"
 
-#include "core/export_format.h"
+#include "core/export_file.h"
+#include "core/text_lines.h"
+#include "core/utf8_text.h"
+#include "core/whole_number.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QTextCodec>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 std::vector<std::uint16_t> default_event_codes()
 {
@@ -26,12 +28,11 @@ std::vector<std::uint16_t> event_codes_from_message_files(const QStringList& pat
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression("[\r\n]+"));
-        for (const QString& line : lines) {
-            bool ok = false;
-            const int code = line.trimmed().section(QLatin1Char(' '), 0, 0).toInt(&ok);
-            if (ok && code >= 0 && code <= 0xFFFF)
-                codes.push_back(static_cast<std::uint16_t>(code));
+        for (const QByteArray& bytes : split_lines(file.readAll())) {
+            const QString line = decode_utf8(bytes).text.trimmed();
+            const WholeNumberText code = read_whole_number(line.section(QLatin1Char(' '), 0, 0), 0, 0xFFFF);
+            if (code.status == WholeNumberText::Status::Number)
+                codes.push_back(static_cast<std::uint16_t>(code.value));
         }
     }
     return codes;
@@ -127,27 +128,21 @@ LoadedLog load_log_from_export_file(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw LogFileError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0)
-        throw LogFileError(QStringLiteral("%1: не текст UTF-8").arg(path).toStdString());
-
-    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();  // the line end of the last line
-
+    // The program's own reader: the same lines, line ends and UTF-8 check.
+    ExportFileReader reader(file);
     LoadedLog log;
-    for (int i = 1; i < lines.size(); ++i) {
-        try {
-            const DecodedEvent decoded = parse_export_line(lines[i]);
-            if (i == 1)
-                log.first_number = decoded.number;
-            log.events.push_back(to_unit_event(decoded));
-        } catch (const std::exception& e) {
-            throw LogFileError(
-                QStringLiteral("%1, строка %2: %3").arg(path).arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
+    try {
+        while (const std::optional<DecodedEvent> decoded = reader.next()) {
+            if (log.events.empty())
+                log.first_number = decoded->number;
+            try {
+                log.events.push_back(to_unit_event(*decoded));
+            } catch (const std::runtime_error& e) {
+                reader.fail_on_line(QString::fromUtf8(e.what()));
+            }
         }
+    } catch (const ExportFileError& e) {
+        throw LogFileError(QStringLiteral("%1, %2").arg(path, QString::fromUtf8(e.what())).toStdString());
     }
     return log;
 }

@@ -2,43 +2,25 @@
 // Shared by the dialog tests: a temporary working directory with the
 // run-time files, a log in it, and small helpers for shown dialogs.
 #include "logs_configs.h"
+#include "support/file_contents.h"
+#include "support/qt_printers.h"
 #include "support/temp_workdir.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 class DialogTest : public ::testing::Test {
 protected:
     DialogTest() { config_logs(workdir.file(QStringLiteral("logs"))); }
 
     // The log's records so far, each as "[LEVEL] - message".
-    QStringList log_records() const
-    {
-        QFile file(workdir.file(QStringLiteral("logs/mzo.log")));
-        QStringList records;
-        if (!file.open(QIODevice::ReadOnly))
-            return records;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
-            const int start = line.indexOf(QStringLiteral(" - ["));
-            if (start >= 0)
-                records << line.mid(start + 3).chopped(1);
-        }
-        return records;
-    }
+    QStringList log_records() const { return ::log_records(workdir.file(QStringLiteral("logs/mzo.log"))); }
 
     TempWorkdir workdir;
 };

@@ -1,9 +1,11 @@
-// Address entry: parsing the typed text, what the validator lets through,
-// the refusals with their boxes and records, and the accepted list.
+// Address entry: the typed text handed to the parser, what the validator
+// lets through, the refusals with their boxes and records, and the accepted
+// list.
 #include "dialog_fixture.h"
 #include "fakes.h"
 
 #include "core/adresses.h"
+#include "support/address_lists.h"
 #include "support/modal_helpers.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
@@ -17,78 +19,29 @@
 
 namespace {
 
-QList<int> range(int first, int last)
-{
-    QList<int> numbers;
-    for (int n = first; n <= last; ++n)
-        numbers << n;
-    return numbers;
-}
-
-std::string as_text(const QList<int>& numbers)
-{
-    QStringList parts;
-    for (int n : numbers)
-        parts << QString::number(n);
-    return "[" + parts.join(", ").toStdString() + "]";
-}
-
 class AdressDialogTest : public DialogTest {
 protected:
     RecordingStarter starter;
     SelectMZOAdressDialog dialog{starter};
 };
 
-TEST_F(AdressDialogTest, ParsesListsAndRangesAsTheWorkedExamplesShow)
+// The parsing itself is the address reader's (tests/core/test_adresses.cpp);
+// here the dialog hands it the line edit's text.
+TEST_F(AdressDialogTest, SelectedAdressesAreTheTypedTextParsed)
 {
     const std::pair<QString, QList<int>> cases[] = {
-        {"1, 3, 7, 9-13", {1, 3, 7, 9, 10, 11, 12, 13}},
-        {"1,3", {13}},
-        {"1, 3", {1, 3}},
-        {"13-9", range(9, 13)},
-        {"9 - 13", {9, 13}},
-        {"1-3-7", range(1, 7)},
-        {"-5", {5}},
-        {"5-", {5}},
-        {"3 3 1", {1, 3}},
-        {"007", {7}},
-        {"00000000000000000007", {7}},
-        {"+5", {5}},
-        {"38-40", {38, 39, 40}},
-        {"1,0-4,0", range(10, 40)},
-        {"", {}},
-        {",", {}},
-        {"   ", {}},
-        {"- -- ,-,", {}},
-        {"0", {0}},
-        // A range past 40 lists up to 41 and its upper end, never all of it.
-        {"39-1000", {39, 40, 41, 1000}},
-        {"2147483647-1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                          24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 2147483647}},
-        // Digits too large for a number: the largest one, refused as out of range.
-        {"2147483648", {2147483647}},
-        {"9,999,999,999", {2147483647}},
-        {"38-99999999999", {38, 39, 40, 41, 2147483647}},
-    };
+        {"1, 3, 7, 9-13", {1, 3, 7, 9, 10, 11, 12, 13}}, {"1,3", {13}}, {"9 - 13", {9, 13}}, {"", {}}};
     for (const auto& [text, expected] : cases) {
         dialog.adresses->setText(text);
         ASSERT_EQ(dialog.adresses->text(), text) << "the validator refused it";
         EXPECT_EQ(as_text(dialog.get_selected_adresses()), as_text(expected)) << text.toStdString();
     }
-
-    // Pieces that give no address.
-    const std::pair<QString, QString> bad[] = {
-        {"1/3", "1/3"}, {"1.3", "1.3"}, {"(5)", "(5)"}, {"1, 2/", "2/"}, {"+", "+"}, {"5+1", "5+1"},
-        {"1-3/4", "1-3/4"},
-    };
-    for (const auto& [text, piece] : bad) {
-        dialog.adresses->setText(text);
-        try {
-            dialog.get_selected_adresses();
-            ADD_FAILURE() << text.toStdString() << " gave addresses";
-        } catch (const IncorrectAdressTextException& error) {
-            EXPECT_EQ(error.piece, piece);
-        }
+    dialog.adresses->setText(QStringLiteral("1, 2/"));
+    try {
+        dialog.get_selected_adresses();
+        ADD_FAILURE() << "2/ gave addresses";
+    } catch (const IncorrectAdressTextException& error) {
+        EXPECT_EQ(error.piece, QStringLiteral("2/"));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "device/ports.h"
 #include "pseudo_terminal.h"
 #include "store/crud.h"
+#include "support/environment_variable.h"
 #include "support/store_fixture.h"
 #include "ui/dialogs/select_port_dialog.h"
 
@@ -28,17 +29,10 @@ namespace {
 class SelectPortDialogTest : public DialogTest {
 protected:
     SelectPortDialogTest() { name_extra_ports({port.slave_path()}); }
-    ~SelectPortDialogTest() override
-    {
-        if (had_extra_ports_)
-            qputenv(EXTRA_PORTS_ENV, saved_extra_ports_);
-        else
-            qunsetenv(EXTRA_PORTS_ENV);
-    }
 
-    static void name_extra_ports(const QStringList& paths)
+    void name_extra_ports(const QStringList& paths)
     {
-        qputenv(EXTRA_PORTS_ENV, paths.join(QDir::listSeparator()).toLocal8Bit());
+        extra_ports.set(paths.join(QDir::listSeparator()).toLocal8Bit());
     }
 
     // The list without the system's own ports, whose busy state other
@@ -60,8 +54,7 @@ protected:
         ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
     }
 
-    const bool had_extra_ports_ = qEnvironmentVariableIsSet(EXTRA_PORTS_ENV);
-    const QByteArray saved_extra_ports_ = qgetenv(EXTRA_PORTS_ENV);
+    EnvironmentVariable extra_ports{EXTRA_PORTS_ENV, {}};
     PseudoTerminal port;
     QSerialPort holder;
     Session store = open_store();

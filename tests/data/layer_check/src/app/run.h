@@ -1,0 +1,3 @@
+#pragma once
+#include "workers/job.h"
+#include "logs_configs.h"

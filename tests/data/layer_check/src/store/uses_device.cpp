@@ -1,0 +1,1 @@
+#include "device/link.h"  // a sibling

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/run.h"
+#include "window_part.h"

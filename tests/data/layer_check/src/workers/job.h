@@ -1,0 +1,3 @@
+#pragma once
+#include "store/table.h"
+#include "device/link.h"

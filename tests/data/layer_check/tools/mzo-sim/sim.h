@@ -1,0 +1,2 @@
+#pragma once
+#include "workers/job.h"  // the simulator on core only
