@@ -14,9 +14,10 @@
 #   (d) COM12 (two digits) is listed, opened and read;
 #   then the uninstaller, run silently, keeps sqlite.db and logs/.
 # The user's part is played by the stand-in plugin (tests/e2e) inside the
-# unchanged installed program; the native save dialog gets its file name
-# typed with xdotool. Screenshots of the main window, the port list, the
-# results and About go to build-windows/wine-test/screenshots.
+# unchanged installed program, Windows' native save dialog included (it fills
+# in the file name field and presses the dialog's button through the Win32
+# API). Screenshots of the main window, the port list, the results, the save
+# dialog and About go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
 # MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
@@ -207,31 +208,18 @@ installed_program() {
   (cd "$install_dir" &&
     WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
       MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
-      MZO_STAND_IN_STEPS="port COM5; read 1-3; export; about; port COM12; read 1; close" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); about; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
-  # The test's part: screenshots at the pauses, the file name in the native
-  # save dialog.
-  typed_name=0
+  # The test's part: screenshots at the pauses.
   until ! kill -0 "$program" 2>/dev/null; do
-    for tag in main ports results about; do
+    for tag in main ports results export about; do
       if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
         sleep 1  # the window is drawn after it is shown
         screenshot "$tag"
         touch "$out/pause/$tag"
       fi
     done
-    if [ $typed_name = 0 ] && [ -e "$out/pause/results" ]; then
-      if dialog=$(xdotool search --name '^Выбор папки$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; then
-        typed_name=1
-        sleep 1
-        screenshot export-dialog
-        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        xdotool key End shift+Home
-        xdotool type --delay 20 "$(winpath "$export_file")"
-        xdotool key Return
-      fi
-    fi
     sleep 0.3
   done
   wait "$program" || fail "the installed program ended with status $? (see $out/windows-run.err)"
