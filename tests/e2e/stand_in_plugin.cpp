@@ -319,7 +319,9 @@ private:
         // "Экспорт" is enabled once the reading run has ended and shown its rows.
         if (phase_ == 0)
             return press(window, QStringLiteral("Экспорт"));
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && phase_ == 1) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        // (Behind a native dialog stands a Qt dialog that is not drawn.)
+        if (dialog && phase_ == 1 && !dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
             phase_ = 2;
             dialog->selectFile(QFileInfo(path).absoluteFilePath());
             // QFileDialog's own accept(), which checks the file, reached through QDialog.
@@ -328,10 +330,10 @@ private:
         }
 #ifdef Q_OS_WIN
         if (phase_ == 1 && !path.isEmpty()) {
-            if (HWND dialog = native_file_dialog()) {
+            if (HWND native = native_file_dialog()) {
                 if (paused_at(QStringLiteral("export")))
                     return;
-                if (!save_in_native_file_dialog(dialog, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
+                if (!save_in_native_file_dialog(native, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
                     return fail(QStringLiteral("no file name field in Windows' save dialog"));
                 phase_ = 2;
                 return;
