@@ -169,8 +169,10 @@ test_programs() {
   modbus_prefix=$(sed -n 's/^pkgcfg_lib_MODBUS_modbus:FILEPATH=\(.*\)\/lib\/[^/]*$/\1/p' "$build/CMakeCache.txt")
   gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
   WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$modbus_prefix/bin");$(winpath "$gcc_runtime");$(winpath "/usr/$MZO_WIN_HOST/lib")"
-  for test_exe in "$build"/tests/test_*.exe; do
-    name=$(basename "$test_exe" .exe)
+  # The build's test programs (the layer check is a CMake script, run on Linux).
+  for name in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    test_exe=$build/tests/$name.exe
+    [ -f "$test_exe" ] || continue
     start=$SECONDS
     if WINEPATH="$WINEPATH" WINEQT_QPA_PLATFORM=offscreen WINEQT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
         MZO_PROGRAM="$(winpath "$build/src/mzo.exe")" MZO_SIM_PROGRAM="$(winpath "$build/tools/mzo-sim/mzo-sim.exe")" \
