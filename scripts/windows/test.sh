@@ -128,8 +128,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # HKLM\HARDWARE is volatile: what the test registers there lasts as long as
-# this wineserver, which stays up until the end.
-wineserver -p
+# this wineserver, which stays up until the end. (A server still running,
+# wineboot's, must end first: another one is refused.)
+wineserver -w
+wineserver -p || { echo "test.sh: wineserver -p failed" >&2; exit 1; }
 # The mapped ports, registered as a serial driver would register them.
 ports_key='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
 for n in 5 12; do
