@@ -165,21 +165,22 @@ TEST_F(LogTest, RealLimitRollsWhenARecordWouldReachIt)
     };
     for (const Case c : {Case{LOG_MAX_BYTES - size - 1, false}, Case{LOG_MAX_BYTES - size, true}}) {
         SCOPED_TRACE(c.prefilled);
-        QDir(log_dir()).removeRecursively();
-        ASSERT_TRUE(QDir().mkdir(log_dir()));
-        QFile prefill(log_file());
+        // A folder of each case's own: the log of the case before stays open.
+        const QDir logs(dir_.filePath(QStringLiteral("logs-%1").arg(c.prefilled)));
+        ASSERT_TRUE(QDir().mkdir(logs.path()));
+        QFile prefill(logs.filePath(QStringLiteral("mzo.log")));
         ASSERT_TRUE(prefill.open(QIODevice::WriteOnly) && prefill.resize(c.prefilled));  // sparse, cheap
         prefill.close();
 
-        config_logs(log_dir());
+        config_logs(logs.path());
         log_info(message);
 
         if (c.rolls) {
-            EXPECT_EQ(QFile(log_file(".1")).size(), c.prefilled);
-            EXPECT_EQ(QFile(log_file()).size(), size);
+            EXPECT_EQ(QFile(logs.filePath(QStringLiteral("mzo.log.1"))).size(), c.prefilled);
+            EXPECT_EQ(QFile(logs.filePath(QStringLiteral("mzo.log"))).size(), size);
         } else {
-            EXPECT_FALSE(QFile::exists(log_file(".1")));
-            EXPECT_EQ(QFile(log_file()).size(), LOG_MAX_BYTES - 1);
+            EXPECT_FALSE(QFile::exists(logs.filePath(QStringLiteral("mzo.log.1"))));
+            EXPECT_EQ(QFile(logs.filePath(QStringLiteral("mzo.log"))).size(), LOG_MAX_BYTES - 1);
         }
     }
 }

@@ -13,8 +13,11 @@ prefix_path=$(printf '%s\n' "$prefixes" | paste -sd';')
 export PATH="$MZO_WIN_CACHE/bin:$PATH"
 toolchain_done=$SECONDS
 
+# ccache, where installed, with paths taken relative to the clone, so that
+# another clone of the project (CI's) reuses what this one compiled.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 cmake -S . -B "$MZO_WIN_BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_PREFIX_PATH="$prefix_path" \

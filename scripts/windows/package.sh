@@ -48,11 +48,8 @@ while [ ${#todo[@]} -gt 0 ]; do
 done
 cp messages/*.txt "$app/messages/"
 cp logo/*.png "$app/logo/"
-# Qt's Russian texts: from the Qt build when it made them, else Debian's
-# translation package (the .qm files do not depend on the system).
-qm=$qt_prefix/translations/qtbase_ru.qm
-[ -f "$qm" ] || qm=/usr/share/qt5/translations/qtbase_ru.qm
-cp "$qm" "$app/translations/"
+# Qt's Russian texts (the toolchain puts Debian's beside the Windows Qt).
+cp "$qt_prefix/translations/qtbase_ru.qm" "$app/translations/"
 # The shortcuts' and the installer's icon, from the window icon.
 convert logo/varden-logo.png -define icon:auto-resize=256,48,32,16 "$app/mzo.ico"
 

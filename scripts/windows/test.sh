@@ -14,9 +14,10 @@
 #   (d) COM12 (two digits) is listed, opened and read;
 #   then the uninstaller, run silently, keeps sqlite.db and logs/.
 # The user's part is played by the stand-in plugin (tests/e2e) inside the
-# unchanged installed program; the native save dialog gets its file name
-# typed with xdotool. Screenshots of the main window, the port list, the
-# results and About go to build-windows/wine-test/screenshots.
+# unchanged installed program, Windows' native save dialog included (it fills
+# in the file name field and presses the dialog's button through the Win32
+# API). Screenshots of the main window, the port list, the results, the save
+# dialog and About go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
 # MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
@@ -37,6 +38,9 @@ mkdir -p "$out/screenshots" "$out/pause"
 failures=()
 wine_retries=()
 fail() { echo "FAIL: $*"; failures+=("$*"); }
+
+# Wine keeps the Unix QT_* variables (a Linux desktop's Qt settings) from
+# Windows programs; it hands them WINEQT_* under the name QT_*.
 
 # Windows path of a Linux path (Wine's drive Z: is the root).
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
@@ -124,8 +128,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # HKLM\HARDWARE is volatile: what the test registers there lasts as long as
-# this wineserver, which stays up until the end.
-wineserver -p
+# this wineserver, which stays up until the end. (A server still running,
+# wineboot's, must end first: another one is refused.)
+wineserver -w
+wineserver -p || { echo "test.sh: wineserver -p failed" >&2; exit 1; }
 # The mapped ports, registered as a serial driver would register them.
 ports_key='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
 for n in 5 12; do
@@ -165,13 +171,15 @@ test_programs() {
   modbus_prefix=$(sed -n 's/^pkgcfg_lib_MODBUS_modbus:FILEPATH=\(.*\)\/lib\/[^/]*$/\1/p' "$build/CMakeCache.txt")
   gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
   WINEPATH="$(winpath "$qt_prefix/bin");$(winpath "$modbus_prefix/bin");$(winpath "$gcc_runtime");$(winpath "/usr/$MZO_WIN_HOST/lib")"
-  for test_exe in "$build"/tests/test_*.exe; do
-    name=$(basename "$test_exe" .exe)
+  # The build's test programs (the layer check is a CMake script, run on Linux).
+  for name in $(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    test_exe=$build/tests/$name.exe
+    [ -f "$test_exe" ] || continue
     start=$SECONDS
-    if WINEPATH="$WINEPATH" QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
+    if WINEPATH="$WINEPATH" WINEQT_QPA_PLATFORM=offscreen WINEQT_PLUGIN_PATH="$(winpath "$qt_prefix/plugins")" \
         MZO_PROGRAM="$(winpath "$build/src/mzo.exe")" MZO_SIM_PROGRAM="$(winpath "$build/tools/mzo-sim/mzo-sim.exe")" \
         run_wine "$name" "$build/tests" 900 wine "$test_exe" --gtest_brief=1; then
-      echo "ok   $name ($((SECONDS - start)) s, $(grep -Eo '[0-9]+ tests?' "$out/$name.out" | tail -n 1) passed)"
+      echo "ok   $name ($((SECONDS - start)) s, $(grep -Eo '^\[  PASSED  \] [0-9]+ tests?' "$out/$name.out" | tail -n 1 | grep -Eo '[0-9]+ tests?') passed)"
     else
       fail "$name: $(grep -E '^\[  FAILED  \]|Failure' "$out/$name.out" | head -n 5 | tr '\n' ' ')(see $out/$name.out)"
     fi
@@ -202,33 +210,20 @@ installed_program() {
   : >"$report"
   # Like the shortcut: the working directory is the program's folder.
   (cd "$install_dir" &&
-    QT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" QT_QPA_GENERIC_PLUGINS=mzostandin \
+    WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
       MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
-      MZO_STAND_IN_STEPS="port COM5; read 1-3; export; about; port COM12; read 1; close" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); about; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
-  # The test's part: screenshots at the pauses, the file name in the native
-  # save dialog.
-  typed_name=0
+  # The test's part: screenshots at the pauses.
   until ! kill -0 "$program" 2>/dev/null; do
-    for tag in main ports results about; do
+    for tag in main ports results export about; do
       if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
         sleep 1  # the window is drawn after it is shown
         screenshot "$tag"
         touch "$out/pause/$tag"
       fi
     done
-    if [ $typed_name = 0 ] && [ -e "$out/pause/results" ]; then
-      if dialog=$(xdotool search --name '^Выбор папки$' 2>/dev/null | head -n 1) && [ -n "$dialog" ]; then
-        typed_name=1
-        sleep 1
-        screenshot export-dialog
-        xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-        xdotool key End shift+Home
-        xdotool type --delay 20 "$(winpath "$export_file")"
-        xdotool key Return
-      fi
-    fi
     sleep 0.3
   done
   wait "$program" || fail "the installed program ended with status $? (see $out/windows-run.err)"

@@ -27,7 +27,7 @@ install_packages() {
   local wanted=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     autoconf automake libtool make perl python3 dpkg-dev xz-utils tcl
     cmake ninja-build pkg-config nsis qttranslations5-l10n
-    wine wine64 xvfb xauth openbox imagemagick xdotool fonts-dejavu-core)
+    wine wine64 xvfb xauth openbox imagemagick fonts-dejavu-core)
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -253,6 +253,9 @@ trap 'rm -f "$PREFIXES"' EXIT
 only=${1:-all}
 if [ "$only" = all ] || [ "$only" = qt ]; then
   component qt qtbase-opensource-src
+  # Qt's Russian texts as Debian ships them (a .qm file is the same on every
+  # system), where the Windows Qt looks for its translations.
+  install -D -m 644 /usr/share/qt5/translations/qtbase_ru.qm "$(tail -n 1 "$PREFIXES")/translations/qtbase_ru.qm"
 fi
 if [ "$only" = all ] || [ "$only" = libs ]; then
   component modbus libmodbus

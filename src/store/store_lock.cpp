@@ -1,7 +1,24 @@
 #include "store/store_lock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
+
+namespace {
+
+// The lock file's host name as the system's lock files write it: Windows
+// gives its computer name (upper case, at most 15 characters), Unix its host
+// name.
+bool names_this_computer(const QString& hostname)
+{
+    const QString here = QSysInfo::machineHostName();
+    return !hostname.isEmpty() &&
+           (hostname.compare(here, Qt::CaseInsensitive) == 0 ||
+            (hostname.size() == 15 && here.startsWith(hostname, Qt::CaseInsensitive)));
+}
+
+}  // namespace
 
 StoreLock::StoreLock(const QString& db_path)
     : db_path_(db_path), lock_file_(db_path + QStringLiteral(".lock")), lock_(lock_file_)
@@ -14,7 +31,18 @@ StoreLock::StoreLock(const QString& db_path)
 
 bool StoreLock::try_lock()
 {
-    return lock_.tryLock(0);
+    if (lock_.tryLock(0))
+        return true;
+    // A lock file that names this very process was left by a copy that was
+    // killed, and the system has given its process id to us: Wine hands out
+    // the same small ids on every start, Windows may do so after a restart.
+    // QLockFile sees a live holder in it; we have not taken the lock yet.
+    qint64 pid = 0;
+    QString hostname, appname;
+    if (lock_.error() == QLockFile::LockFailedError && lock_.getLockInfo(&pid, &hostname, &appname) &&
+        pid == QCoreApplication::applicationPid() && names_this_computer(hostname) && lock_.removeStaleLockFile())
+        return lock_.tryLock(0);
+    return false;
 }
 
 std::optional<StoreLockHolder> StoreLock::holder() const

@@ -26,9 +26,9 @@ public:
 
     // Takes the lock without waiting. A lock file left by a copy that was
     // killed or lost with a power cut (its process no longer runs on this
-    // computer, or the computer has been restarted since) is taken over; a
-    // live holder's never is, however old its file. False when it could not
-    // be taken: held() then tells whether another program holds it.
+    // computer, or its process id now is this program's own) is taken over;
+    // a live holder's never is, however old its file. False when it could not
+    // be taken: holder() then tells whether another program holds it.
     bool try_lock();
 
     // The holder of the lock after a failed try_lock; empty when the lock

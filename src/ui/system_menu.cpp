@@ -1,6 +1,7 @@
 #include "ui/system_menu.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QString>
 #include <QWidget>
 #include <QtGlobal>
@@ -19,6 +20,11 @@
 
 void append_about_entry_to_system_menu(QWidget& window, unsigned entry_id)
 {
+    // Only Qt's Windows platform gives the window a native one, with a system
+    // menu; the offscreen and minimal platforms (tests, a screen-less run)
+    // have neither.
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        return;
     const HWND hwnd = reinterpret_cast<HWND>(window.winId());
     // FALSE: change the window's own copy of the menu, not reset it.
     const HMENU menu = GetSystemMenu(hwnd, FALSE);

@@ -8,15 +8,17 @@
 //   port NAME      "Выбрать порт", report the list, choose NAME, "Ок";
 //   read ADRESSES  "Считать", the addresses, then report the results dialog
 //                  and close it with "Ок";
-//   export [PATH]  "Экспорт"; Qt's own save dialog gets PATH, Windows' native
-//                  one is left to the test (it types the name); then the
-//                  "Успешно" box is reported and closed;
+//   export [PATH]  "Экспорт"; the save dialog gets PATH (Qt's own through
+//                  its API, Windows' native one in its file name field, after
+//                  "pause export"), then the "Успешно" box is reported and
+//                  closed;
 //   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
 //                  entry "О программе" (read from the menu) to the main
 //                  window and reports the About dialog; closes it;
 //   close          closes the main window.
-// Before the first step and while a port list, a results dialog or the About
-// dialog is up it pauses ("pause main|ports|results|about") until the file of
+// Before the first step and while a port list, a results dialog, Windows' save
+// dialog or the About dialog is up it pauses
+// ("pause main|ports|results|export|about") until the file of
 // that name exists in MZO_STAND_IN_PAUSE_DIR (when set), so that the test can
 // take a screenshot. Each event is a line in the file MZO_STAND_IN_REPORT:
 //   "ports A|B|C", "port <name>", "unit <title>: <texts>" (a unit's own result),
@@ -66,6 +68,45 @@ QPushButton* button(QWidget* parent, const QString& text)
             return candidate;
     return nullptr;
 }
+
+#ifdef Q_OS_WIN
+// Windows' own file dialog, shown by this thread: a dialog-class window. Qt's
+// timers, and so the stand-in, go on while its modal loop runs.
+HWND native_file_dialog()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL {
+            wchar_t class_name[16] = {};
+            GetClassNameW(window, class_name, int(std::size(class_name)));
+            if (!IsWindowVisible(window) || wcscmp(class_name, L"#32770") != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Types `path` into the dialog's file name field and presses its default
+// button, as a user would; false when the dialog has no such field.
+bool save_in_native_file_dialog(HWND dialog, const QString& path)
+{
+    // The file name combo box (cmb13) holds the field; older dialogs have a
+    // plain field (edt1).
+    HWND field = nullptr;
+    if (HWND combo = GetDlgItem(dialog, 0x47c))
+        field = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    if (!field)
+        field = GetDlgItem(dialog, 0x480);
+    if (!field)
+        return false;
+    SetWindowTextW(field, reinterpret_cast<const wchar_t*>(path.utf16()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return true;
+}
+#endif
 
 // A click that may run nested modal loops must not run inside our own tick.
 void click_later(QPushButton* target)
@@ -213,7 +254,8 @@ private:
                 say(QStringLiteral("port ") + name);
                 return next_step();
             }
-        fail(QStringLiteral("the window does not show port %1").arg(name));
+        // The dialog is gone a moment before the window has taken the choice;
+        // a window that never shows it ends the step at its time limit.
     }
 
     void read(QWidget& window, const QString& adresses)
@@ -277,13 +319,27 @@ private:
         // "Экспорт" is enabled once the reading run has ended and shown its rows.
         if (phase_ == 0)
             return press(window, QStringLiteral("Экспорт"));
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); dialog && phase_ == 1) {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        // (Behind a native dialog stands a Qt dialog that is not drawn.)
+        if (dialog && phase_ == 1 && !dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
             phase_ = 2;
             dialog->selectFile(QFileInfo(path).absoluteFilePath());
             // QFileDialog's own accept(), which checks the file, reached through QDialog.
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
             return;
         }
+#ifdef Q_OS_WIN
+        if (phase_ == 1 && !path.isEmpty()) {
+            if (HWND native = native_file_dialog()) {
+                if (paused_at(QStringLiteral("export")))
+                    return;
+                if (!save_in_native_file_dialog(native, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
+                    return fail(QStringLiteral("no file name field in Windows' save dialog"));
+                phase_ = 2;
+                return;
+            }
+        }
+#endif
         if (answer_message_box())
             next_step();
     }

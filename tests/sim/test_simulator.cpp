@@ -15,7 +15,7 @@
 #include <QProcess>
 #include <QtGlobal>
 
-#include <modbus/modbus.h>
+#include <modbus.h>
 
 #include <algorithm>
 #include <chrono>

@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,21 @@ TEST(StoreLock, ASecondHolderIsRefusedUntilTheFirstLetsGo)
     first.reset();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("sqlite.db.lock"))) << "let go with the holder";
     EXPECT_TRUE(second.try_lock());
+}
+
+// A copy killed while holding the lock leaves its file behind; the system may
+// give the killed copy's process id to the next copy (Wine does so on every
+// start), which must not take itself for the holder.
+TEST(StoreLock, AFileLeftUnderThisProcesssOwnIdIsTakenOver)
+{
+    TempWorkdir workdir;
+    workdir.write_file(QStringLiteral("sqlite.db.lock"),
+                       QStringLiteral("%1\n%2\n%3\n")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QCoreApplication::applicationName(), QSysInfo::machineHostName())
+                           .toUtf8());
+    StoreLock lock;
+    EXPECT_TRUE(lock.try_lock()) << lock.failure_text().toStdString();
 }
 
 TEST(StoreLock, AFolderThatMayNotBeWrittenIsToldApart)

@@ -1,6 +1,7 @@
 #include "support/file_contents.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 QByteArray read_bytes(const QString& path)
 {
@@ -16,7 +17,8 @@ QString read_text(const QString& path)
 QStringList log_records(const QString& path)
 {
     QStringList records;
-    for (const QString& line : read_text(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    // (Windows ends the lines with CR LF.)
+    for (const QString& line : read_text(path).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
         const int start = line.indexOf(QStringLiteral(" - ["));
         if (start >= 0)
             records << line.mid(start + 3).chopped(1);

@@ -192,8 +192,13 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(MZO_WINDOW_DRIVER), driver()));
     }
 
-    QString executable() const { return workdir_.file("bin/mzo"); }
-    QString driver() const { return workdir_.file("bin/mzo_window_driver"); }
+#ifdef Q_OS_WIN
+    static constexpr char EXE[] = ".exe";
+#else
+    static constexpr char EXE[] = "";
+#endif
+    QString executable() const { return workdir_.file(QStringLiteral("bin/mzo") + EXE); }
+    QString driver() const { return workdir_.file(QStringLiteral("bin/mzo_window_driver") + EXE); }
 
     static QByteArray file_bytes(const QString& path)
     {
@@ -310,17 +315,24 @@ TEST_F(ProgramRun, FailureBeforeTheHandlerIsToldAndEndsWithItsStatus)
         }
         const QByteArray store_before = file_bytes(workdir_.file("sqlite.db"));
 
-        // No display: the error stream only.
         QByteArray error_output;
+        QString line;
+#ifndef Q_OS_WIN
+        // No display: the error stream only.
         EXPECT_EQ(run_to_end(error_output, executable(), false), c.status);
-        const QString line = QString::fromUtf8(error_output).trimmed();
+        line = QString::fromUtf8(error_output).trimmed();
+#endif
+
+        // A display: the same text in a box, answered by the stand-in user.
+        // (Windows always has one; the error stream is read here.)
+        QByteArray standard_output;
+        EXPECT_EQ(run_to_end(error_output, driver(), true, &standard_output), c.status);
+#ifdef Q_OS_WIN
+        line = QString::fromUtf8(error_output).trimmed();
+#endif
         EXPECT_TRUE(line.contains(c.text_part)) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << "one line";
         EXPECT_FALSE(error_output.contains("Старт работы программы"));
-
-        // A display: the same text in a box, answered by the stand-in user.
-        QByteArray standard_output;
-        EXPECT_EQ(run_to_end(error_output, driver(), true, &standard_output), c.status);
         EXPECT_TRUE(QString::fromUtf8(standard_output).contains(QStringLiteral("box Ошибка: ") + line))
             << standard_output.toStdString();
         EXPECT_FALSE(standard_output.contains("shown "));
@@ -344,7 +356,8 @@ TEST_F(ProgramRun, LogIsCreatedBesideTheProgramAndAppendedByTheNextRun)
     run_until_started();
     QFile log(log_file());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> first_run = log.readAll().split('\n');
+    // (Windows ends the lines with CR LF.)
+    const QList<QByteArray> first_run = log.readAll().replace("\r\n", "\n").split('\n');
     log.close();
     ASSERT_FALSE(first_run.isEmpty());
     EXPECT_TRUE(start_record.match(QString::fromUtf8(first_run.first())).hasMatch()) << first_run.first().toStdString();
@@ -352,7 +365,7 @@ TEST_F(ProgramRun, LogIsCreatedBesideTheProgramAndAppendedByTheNextRun)
 
     run_until_started();
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> both_runs = log.readAll().split('\n');
+    const QList<QByteArray> both_runs = log.readAll().replace("\r\n", "\n").split('\n');
     ASSERT_GT(both_runs.size(), first_run.size());
     EXPECT_EQ(both_runs.mid(0, first_run.size() - 1), first_run.mid(0, first_run.size() - 1));
     const QByteArray second_run_first_record = both_runs[first_run.size() - 1];

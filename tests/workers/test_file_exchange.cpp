@@ -89,7 +89,13 @@ class FileExchange : public ::testing::Test {
 protected:
     FileExchange() { config_logs(workdir.file(QStringLiteral("logs"))); }
 
-    QString log_text() const { return read_text(workdir.file(QStringLiteral("logs/mzo.log"))); }
+    QByteArray log_bytes() const { return read_bytes(workdir.file(QStringLiteral("logs/mzo.log"))); }
+    // The log from byte `from` on, with Unix line ends (Windows writes CR LF
+    // at a message's line break too).
+    QString log_text(int from = 0) const
+    {
+        return QString::fromUtf8(log_bytes().mid(from)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
 
     // The events stored before an import, which a failed import must keep.
     void store_earlier_events()
@@ -270,8 +276,8 @@ TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
         SCOPED_TRACE(c.name);
         store_earlier_events();
         workdir.write_file(QStringLiteral("import.txt"), c.bytes);
-        QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
-        config_logs(workdir.file(QStringLiteral("logs")));
+        // (The log stays open, which Windows does not let a file be removed in.)
+        const int log_start = log_bytes().size();
 
         DownloadingFromFileWorker worker(path);
         Recorder recorder(worker);
@@ -282,13 +288,14 @@ TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
             EXPECT_EQ(recorder.sequence, success_sequence(c.imported, path));
             EXPECT_EQ(numbers_of(stored), c.imported);
             EXPECT_EQ(ids_of(stored), one_to(c.imported.size()));
-            EXPECT_NE(log_text().indexOf(QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path)),
+            EXPECT_NE(log_text(log_start).indexOf(QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path)),
                       -1);
         } else {
             EXPECT_EQ(recorder.sequence, QStringList{QStringLiteral("downloading_error(true)")});
             EXPECT_EQ(numbers_of(stored), (QList<qint64>{901, 902})) << "the earlier events are kept";
             EXPECT_EQ(ids_of(stored), (QList<qint64>{1, 2}));
-            EXPECT_NE(log_text().indexOf(WARNING_RECORD + QString::fromUtf8(c.failure)), -1) << log_text().toStdString();
+            EXPECT_NE(log_text(log_start).indexOf(WARNING_RECORD + QString::fromUtf8(c.failure)), -1)
+                << log_text(log_start).toStdString();
         }
     }
     const Event limits = [&] {

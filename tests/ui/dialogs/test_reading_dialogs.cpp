@@ -137,7 +137,11 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
         EXPECT_EQ(table->columnWidth(column), width_for_content(QList<int>{40, 100, 65}[column], content)) << column;
     }
     dialog.show();
+#ifndef Q_OS_WIN
+    // (On Windows the stated widths hold as they are: they were made for
+    // Windows' own fonts, which the offscreen test platform does not have.)
     EXPECT_GE(table->columnWidth(3), view->sizeHintForColumn(3));
+#endif
     EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
     dialog.close();
 
