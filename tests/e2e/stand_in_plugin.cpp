@@ -322,8 +322,13 @@ private:
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         // (Behind a native dialog stands a Qt dialog that is not drawn.)
         if (dialog && phase_ == 1 && !dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
+            // Typed into the name field, as a user does: selectFile() leaves
+            // a field that has the focus (it gets it once shown) as it is.
+            auto* name_field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name_field)
+                return fail(QStringLiteral("no file name field in the save dialog"));
             phase_ = 2;
-            dialog->selectFile(QFileInfo(path).absoluteFilePath());
+            name_field->setText(QFileInfo(path).absoluteFilePath());
             // QFileDialog's own accept(), which checks the file, reached through QDialog.
             QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
             return;

@@ -9,7 +9,9 @@
 
 void when_modal_appears(std::function<void(QWidget*)> handle, int timeout_ms)
 {
-    auto timer = new QTimer;
+    // Owned by the application object, so that a timer still waiting when
+    // the test ends goes with it.
+    auto timer = new QTimer(QCoreApplication::instance());
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     timer->setInterval(10);
