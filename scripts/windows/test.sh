@@ -215,8 +215,11 @@ installed_program() {
       MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); about; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
-  # The test's part: screenshots at the pauses.
-  until ! kill -0 "$program" 2>/dev/null; do
+  # The test's part: screenshots at the pauses, until the program has ended.
+  # (Once, on a fresh prefix, wine's launcher returned while mzo.exe still
+  # ran: the Windows process itself is waited for as well.)
+  deadline=$((SECONDS + 620))
+  while { kill -0 "$program" 2>/dev/null || pgrep -x mzo.exe >/dev/null; } && [ $SECONDS -lt $deadline ]; do
     for tag in main ports results export about; do
       if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
         sleep 1  # the window is drawn after it is shown
