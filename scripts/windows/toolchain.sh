@@ -112,7 +112,7 @@ prefix_of() {
 }
 
 # Runs "build_<name> SRC PREFIX WORK" unless the component's folder is
-# complete; the work happens in a folder of its own under work/, kept until the
+# complete; the work happens in a folder of its own under builds/, kept until the
 # component is done.
 component() {
   local name=$1 pkg=$2 version prefix
@@ -124,7 +124,7 @@ component() {
   log "building $name $version (once; kept in $prefix)"
   # A build interrupted after unpacking goes on where it stopped (make is
   # incremental); the folder is marked complete only at the end.
-  local work=$MZO_WIN_CACHE/work/$name-${version//:/_}
+  local work=$MZO_WIN_CACHE/builds/$name-${version//:/_}
   rm -rf "$prefix"
   if [ ! -f "$work/.unpacked" ]; then
     rm -rf "$work"
