@@ -1,7 +1,8 @@
 #include "support/file_contents.h"
 
+#include "core/text_lines.h"
+
 #include <QFile>
-#include <QRegularExpression>
 
 QByteArray read_bytes(const QString& path)
 {
@@ -17,8 +18,8 @@ QString read_text(const QString& path)
 QStringList log_records(const QString& path)
 {
     QStringList records;
-    // (Windows ends the lines with CR LF.)
-    for (const QString& line : read_text(path).split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
+    for (const QByteArray& bytes : split_lines(read_bytes(path))) {
+        const QString line = QString::fromUtf8(bytes);
         const int start = line.indexOf(QStringLiteral(" - ["));
         if (start >= 0)
             records << line.mid(start + 3).chopped(1);

@@ -5,6 +5,7 @@
 #include "ui/critical_error.h"
 #include "core/events_codes.h"
 #include "core/exceptions.h"
+#include "core/text_lines.h"
 #include "ui/startup.h"
 #include "support/file_system_faults.h"
 #include "support/modal_helpers.h"
@@ -356,8 +357,7 @@ TEST_F(ProgramRun, LogIsCreatedBesideTheProgramAndAppendedByTheNextRun)
     run_until_started();
     QFile log(log_file());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    // (Windows ends the lines with CR LF.)
-    const QList<QByteArray> first_run = log.readAll().replace("\r\n", "\n").split('\n');
+    const QList<QByteArray> first_run = split_lines(log.readAll());
     log.close();
     ASSERT_FALSE(first_run.isEmpty());
     EXPECT_TRUE(start_record.match(QString::fromUtf8(first_run.first())).hasMatch()) << first_run.first().toStdString();
@@ -365,10 +365,10 @@ TEST_F(ProgramRun, LogIsCreatedBesideTheProgramAndAppendedByTheNextRun)
 
     run_until_started();
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> both_runs = log.readAll().replace("\r\n", "\n").split('\n');
+    const QList<QByteArray> both_runs = split_lines(log.readAll());
     ASSERT_GT(both_runs.size(), first_run.size());
-    EXPECT_EQ(both_runs.mid(0, first_run.size() - 1), first_run.mid(0, first_run.size() - 1));
-    const QByteArray second_run_first_record = both_runs[first_run.size() - 1];
+    EXPECT_EQ(both_runs.mid(0, first_run.size()), first_run);
+    const QByteArray second_run_first_record = both_runs[first_run.size()];
     EXPECT_TRUE(start_record.match(QString::fromUtf8(second_run_first_record)).hasMatch())
         << second_run_first_record.toStdString();
 }
