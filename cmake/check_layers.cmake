@@ -37,7 +37,7 @@ set(MAY_INCLUDE_ui ui app workers store device core log)
 set(MAY_INCLUDE_main ${LAYERS})
 set(MAY_INCLUDE_sim sim core)
 set(MAY_INCLUDE_tool app workers store device core log sim)
-set(MAY_INCLUDE_screenshots ${LAYERS} sim)
+set(MAY_INCLUDE_screenshots screenshots ${LAYERS} sim)
 
 # Which layer a file (path relative to ROOT) belongs to: pairs of a regular
 # expression and a layer, the first match wins; MATCH stands for the
