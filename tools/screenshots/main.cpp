@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -50,6 +51,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The dialogs' sizes are set for Windows' 9-point interface font; the
+    // wider DejaVu Sans (the font every build machine has) fits them at 8.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     install_qt_translations();
     qRegisterMetaType<Event>("Event");
 
