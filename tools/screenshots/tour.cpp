@@ -345,9 +345,10 @@ void Tour::monitoring()
 {
     const MainWindowUi& ui = window->widgets();
     QAbstractItemModel* rows = ui.table->model();
+    sim->clear_requests();
     ui.btn_monitoring->click();
-    stage.wait_until([this] { return sim->requests_to(sim::COUNT_REGISTER).size() >= 2; },
-                     QStringLiteral("monitoring's first polls"));
+    stage.wait_until([this] { return !sim->requests_to(sim::COUNT_REGISTER).empty(); },
+                     QStringLiteral("monitoring's first poll"));
 
     stage.expect_at_once(QStringLiteral("monitoring notice"),
                          notice_saying(QStringLiteral("Подождите, идет чтение новых событий")),
