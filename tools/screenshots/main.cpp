@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -71,7 +72,12 @@ int main(int argc, char** argv)
     QDir::setCurrent(workdir.path());
     config_logs(workdir.filePath(QStringLiteral("logs")));
 
-    const QStringList faults = take_guide_pictures(folder);
+    QStringList faults;
+    try {
+        faults = take_guide_pictures(folder);
+    } catch (const std::exception& error) {
+        faults << QString::fromUtf8(error.what());  // the simulated line could not be opened
+    }
     for (const QString& fault : faults)
         std::fprintf(stderr, "mzo-screenshots: %s\n", qPrintable(fault));
     return faults.isEmpty() ? 0 : 1;

@@ -35,6 +35,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -107,7 +110,7 @@ private:
     // Clicks `button`; the scene's steps must all have run when it returns
     // (or, for actions that return at once, within a while).
     void click_through(QPushButton* button, const QString& what);
-    // Shoots the progress dialog, or clicks its "Отмена", once its bar is at `percent`.
+    // Runs `act` on the progress dialog once its bar has reached `percent`.
     void at_progress(QWidget* window, int percent, const std::function<void(ReadingProgressDialog&)>& act);
 
     Stage stage;
@@ -129,9 +132,9 @@ QStringList Tour::run()
 
     // The scenes build on each other: the first fault ends the tour.
     for (void (Tour::*scene)() :
-         {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::cancelled_reading, &Tour::failed_reading,
-          &Tour::full_reading, &Tour::filtering, &Tour::export_and_import, &Tour::monitoring, &Tour::about,
-          &Tour::critical_error, &Tour::broken_message_file}) {
+         {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::cancelled_reading,
+          &Tour::failed_reading, &Tour::full_reading, &Tour::filtering, &Tour::export_and_import, &Tour::monitoring,
+          &Tour::about, &Tour::critical_error, &Tour::broken_message_file}) {
         (this->*scene)();
         if (!stage.faults.isEmpty())
             break;
@@ -148,6 +151,8 @@ void Tour::start_window()
     store.emplace(get_session());
     create_tables(*store);
     window = std::make_unique<MainWindow>(*store, load_startup_dictionaries());
+    // Shorter pauses after a failed attempt and between quiet polls than the
+    // program's keep the tour short; no picture shows them.
     using namespace std::chrono_literals;
     WorkerTiming timing;
     timing.attempt_pause = 200ms;
