@@ -117,6 +117,9 @@ void Stage::answer(QWidget* window)
 
 void Stage::shoot(QWidget* widget, const QString& name)
 {
+    // Texts written just after the window was shown have asked for a new
+    // layout that the user sees at once; it is due before the picture.
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
     if (!framed(widget).save(path, "PNG")) {
         faults << QStringLiteral("cannot write ") + path;
