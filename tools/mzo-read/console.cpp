@@ -1,0 +1,101 @@
+#include "console.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_WIN
+// A console takes UTF-16 whatever its code page; a file or pipe gets UTF-8.
+void write_text(FILE* stream, DWORD handle_id, const QString& text)
+{
+    const HANDLE handle = GetStdHandle(handle_id);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        const std::wstring wide = text.toStdWString();
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.c_str(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+#else
+void write_text(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+#endif
+
+void write_out(const QString& text)
+{
+#ifdef Q_OS_WIN
+    write_text(stdout, STD_OUTPUT_HANDLE, text);
+#else
+    write_text(stdout, text);
+#endif
+}
+
+void write_error(const QString& text)
+{
+#ifdef Q_OS_WIN
+    write_text(stderr, STD_ERROR_HANDLE, text);
+#else
+    write_text(stderr, text);
+#endif
+}
+
+}  // namespace
+
+Console::Console()
+{
+#ifdef Q_OS_WIN
+    terminal_ = _isatty(_fileno(stdout)) != 0;
+#else
+    terminal_ = isatty(fileno(stdout)) != 0;
+#endif
+}
+
+void Console::line(const QString& text)
+{
+    end_redrawn_line();
+    write_out(text + QLatin1Char('\n'));
+}
+
+void Console::redraw(const QString& text)
+{
+    if (!terminal_)
+        return;
+    // Spaces cover what is left of a longer line drawn before.
+    const int cover = std::max(0, redrawn_width_ - int(text.size()));
+    write_out(QLatin1Char('\r') + text + QString(cover, QLatin1Char(' ')));
+    redrawn_width_ = std::max(1, int(text.size()));
+}
+
+void Console::error(const QString& text)
+{
+    end_redrawn_line();
+    write_error(text + QLatin1Char('\n'));
+}
+
+void Console::end_redrawn_line()
+{
+    if (redrawn_width_ == 0)
+        return;
+    write_out(QStringLiteral("\n"));
+    redrawn_width_ = 0;
+}
