@@ -86,6 +86,16 @@ void Console::redraw(const QString& text)
     redrawn_width_ = std::max(1, int(text.size()));
 }
 
+void Console::settle(const QString& text)
+{
+    if (terminal_ && redrawn_width_ > 0) {
+        redraw(text);
+        end_redrawn_line();
+        return;
+    }
+    line(text);
+}
+
 void Console::error(const QString& text)
 {
     end_redrawn_line();

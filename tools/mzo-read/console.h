@@ -14,6 +14,9 @@ public:
     void line(const QString& text);
     // Terminal only: replaces the redrawn line with `text`.
     void redraw(const QString& text);
+    // On a terminal replaces the redrawn line with `text` for good; elsewhere
+    // as line().
+    void settle(const QString& text);
     // The error stream, after ending a redrawn line.
     void error(const QString& text);
 

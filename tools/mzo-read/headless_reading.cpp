@@ -70,6 +70,6 @@ void HeadlessReading::unit_finished(bool)
                    QStringLiteral(" — ") + status;
     if (!failure_.isEmpty())
         text += QStringLiteral(". ") + failure_;
-    console_.line(text);
+    console_.settle(text);
     adress_ = 0;
 }
