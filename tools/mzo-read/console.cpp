@@ -15,11 +15,19 @@
 
 namespace {
 
-#ifdef Q_OS_WIN
-// A console takes UTF-16 whatever its code page; a file or pipe gets UTF-8.
-void write_text(FILE* stream, DWORD handle_id, const QString& text)
+void write_utf8(FILE* stream, const QString& text)
 {
-    const HANDLE handle = GetStdHandle(handle_id);
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// `stream` is stdout or stderr.
+void write_text(FILE* stream, const QString& text)
+{
+#ifdef Q_OS_WIN
+    // A console takes UTF-16 whatever its code page; a file or pipe gets UTF-8.
+    const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         std::fflush(stream);
@@ -28,35 +36,8 @@ void write_text(FILE* stream, DWORD handle_id, const QString& text)
         WriteConsoleW(handle, wide.c_str(), DWORD(wide.size()), &written, nullptr);
         return;
     }
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-#else
-void write_text(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
 #endif
-
-void write_out(const QString& text)
-{
-#ifdef Q_OS_WIN
-    write_text(stdout, STD_OUTPUT_HANDLE, text);
-#else
-    write_text(stdout, text);
-#endif
-}
-
-void write_error(const QString& text)
-{
-#ifdef Q_OS_WIN
-    write_text(stderr, STD_ERROR_HANDLE, text);
-#else
-    write_text(stderr, text);
-#endif
+    write_utf8(stream, text);
 }
 
 }  // namespace
@@ -73,7 +54,7 @@ Console::Console()
 void Console::line(const QString& text)
 {
     end_redrawn_line();
-    write_out(text + QLatin1Char('\n'));
+    write_text(stdout, text + QLatin1Char('\n'));
 }
 
 void Console::redraw(const QString& text)
@@ -82,7 +63,7 @@ void Console::redraw(const QString& text)
         return;
     // Spaces cover what is left of a longer line drawn before.
     const int cover = std::max(0, redrawn_width_ - int(text.size()));
-    write_out(QLatin1Char('\r') + text + QString(cover, QLatin1Char(' ')));
+    write_text(stdout, QLatin1Char('\r') + text + QString(cover, QLatin1Char(' ')));
     redrawn_width_ = std::max(1, int(text.size()));
 }
 
@@ -99,13 +80,13 @@ void Console::settle(const QString& text)
 void Console::error(const QString& text)
 {
     end_redrawn_line();
-    write_error(text + QLatin1Char('\n'));
+    write_text(stderr, text + QLatin1Char('\n'));
 }
 
 void Console::end_redrawn_line()
 {
     if (redrawn_width_ == 0)
         return;
-    write_out(QStringLiteral("\n"));
+    write_text(stdout, QStringLiteral("\n"));
     redrawn_width_ = 0;
 }
