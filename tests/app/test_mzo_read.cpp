@@ -16,7 +16,9 @@
 #include "support/temp_workdir.h"
 #include "unit_log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,8 @@ TEST_F(MzoReadTest, ThreeUnitsAreReadIntoTheFileAndTheDefaultStoreIsItsOwn)
     sim.add_unit(1, generate_log(20, 1));
     sim.add_unit(2, generate_log(9, 2));
     sim.add_unit(3, generate_log(12, 3));
+    const QString log = QFileInfo(qEnvironmentVariable("MZO_READ_PROGRAM")).dir().filePath("logs/mzo.log");
+    const qint64 log_start = QFileInfo(log).size();
     const MzoReadRun read = run({"--port", sim.port_name(), "--units", "1, 2-3", "--out", file("журнал.txt")});
 
     EXPECT_EQ(read.status, 0) << (read.out + read.err).toStdString();
@@ -84,6 +88,21 @@ TEST_F(MzoReadTest, ThreeUnitsAreReadIntoTheFileAndTheDefaultStoreIsItsOwn)
     EXPECT_TRUE(bytes.startsWith(EXPORT_HEADER.toUtf8() + "\r\n"));
     EXPECT_EQ(bytes.count('\n'), 1 + 41);
     EXPECT_FALSE(QFile::exists(file("sqlite.db"))) << "the window's store is never touched";
+
+    // The window's records, in its order, in the log beside the program.
+    const QString records = QString::fromUtf8(read_bytes(log).mid(log_start));
+    int at = 0;
+    for (const char* record :
+         {"[INFO] - Старт работы программы mzo-read",
+          "[INFO] - Попытка чтения журнала нескольких МЗО-И. Адреса МЗО-И: [1, 2, 3]",
+          "[INFO] - База данных очищена", "[INFO] - Попытка чтения всего журнала. Адрес МЗО-И: 1",
+          "[INFO] - Всего событий в журнале: 20", "[INFO] - Весь журнал МЗО-И успешно загружен",
+          "[INFO] - Вычитано записей: 20.", "[INFO] - Попытка чтения всего журнала. Адрес МЗО-И: 3",
+          "[INFO] - Вычитано записей: 12.", "[INFO] - Старт экспорта журнала в файл.",
+          "успешно создан"}) {
+        at = records.indexOf(QString::fromUtf8(record), at);
+        ASSERT_GE(at, 0) << record << " missing in order among:\n" << records.toStdString();
+    }
 
     // --db names the store; a second run empties it first, as the window does.
     for (int round = 0; round < 2; ++round) {

@@ -166,19 +166,20 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
         return EXIT_MESSAGE_FILES;
     }
 
-    RunStore store;
-    if (const std::optional<QString> failure = prepare_store(arguments.db, store)) {
-        log_error(*failure);
-        console.error(PROGRAM + *failure);
-        return EXIT_FILE_FAILED;
-    }
-
     ReadingRunController run(codes, std::make_shared<UnacknowledgedPackets>());
     if (const std::optional<QString> refusal = run.refusal(adresses, arguments.port, false))
         return port_failure(console, arguments.port, *refusal);
     // The window's port list test-opens a port the same way before it is chosen.
     if (!port_is_usable(arguments.port))
         return port_failure(console, arguments.port, PORT_CONNECTION_ERROR_MSG);
+
+    // Emptied after the attempt's record, as the window does.
+    RunStore store;
+    if (const std::optional<QString> failure = prepare_store(arguments.db, store)) {
+        log_error(*failure);
+        console.error(PROGRAM + *failure);
+        return EXIT_FILE_FAILED;
+    }
 
     WorkerTiming timing;
     timing.db_path = store.path;
