@@ -16,8 +16,8 @@
 # tools/mzo-sim (the simulated unit) may include core only; other tools run
 # without a display: everything but ui (and their own files). A test in
 # tests/<layer>/ may include what its layer may, plus the simulator and test
-# fixtures; a fixture counts
-# with every layer it includes, so a store fixture in a core test is caught.
+# fixtures; a fixture counts with every layer it includes, so a store fixture
+# in a core test is caught.
 # tests/ itself mirrors the log (tests/test_logs_configs.cpp), tests/e2e the
 # ui. bench/ and fuzz/ are outside the check.
 cmake_minimum_required(VERSION 3.16)
