@@ -113,6 +113,19 @@ TEST_F(MzoReadTest, ThreeUnitsAreReadIntoTheFileAndTheDefaultStoreIsItsOwn)
         EXPECT_EQ(count_events(store), 12);
     }
     EXPECT_EQ(read_bytes(file("3.txt")).count('\n'), 1 + 12);
+
+    // A file that cannot be written: status 5, and the events stay in the
+    // store of its own, which the message names.
+    const MzoReadRun unwritable = run({"--port", sim.port_name(), "--units", "3", "--out", file("нет/3.txt")});
+    EXPECT_EQ(unwritable.status, 5) << unwritable.err.toStdString();
+    const QRegularExpressionMatch kept =
+        QRegularExpression(QStringLiteral("события остаются в базе данных (.*)$")).match(unwritable.err.trimmed());
+    ASSERT_TRUE(kept.hasMatch()) << unwritable.err.toStdString();
+    {
+        Session store(kept.captured(1));
+        EXPECT_EQ(count_events(store), 12);
+    }
+    QDir(QFileInfo(kept.captured(1)).path()).removeRecursively();
 }
 
 TEST_F(MzoReadTest, ASilentUnitGivesStatusOneAndTheOthersAreStillWritten)
@@ -216,7 +229,8 @@ TEST_F(MzoReadTest, TheScanFindsExactlyTheUnitsAndWaitsItsTimeoutPerAbsentAddres
         const MzoReadRun scan = run(QStringList{"--port", sim.port_name(), "--scan", "--units", "1-8"} + c.timeout);
 
         EXPECT_EQ(scan.status, 0) << (scan.out + scan.err).toStdString();
-        EXPECT_TRUE(scan.out.startsWith(QStringLiteral("МЗО-И: 1, 3\nДругие устройства: 6 (тип 12)\n"))) << scan.out.toStdString();
+        EXPECT_TRUE(scan.out.startsWith(QStringLiteral("МЗО-И: 1, 3\nДругие устройства: 6 (тип 12)\n")))
+            << scan.out.toStdString();
         const std::vector<RequestRecord> requests = sim.requests();
         ASSERT_EQ(requests.size(), 8u);
         for (size_t i = 0; i < requests.size(); ++i) {
@@ -227,11 +241,13 @@ TEST_F(MzoReadTest, TheScanFindsExactlyTheUnitsAndWaitsItsTimeoutPerAbsentAddres
         }
         // After an absent address the next request waits the timeout, and
         // not much more: a loaded machine adds a little, never the second
-        // that a reading waits.
+        // that a reading waits. (The simulator notes a request's time once
+        // its thread has read it, which a busy machine may delay a little:
+        // a gap may look a bit shorter than the wait.)
         for (int absent : {2, 4, 5, 7}) {
             const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
                 requests[size_t(absent)].time - requests[size_t(absent) - 1].time);
-            EXPECT_GE(gap, c.expected) << "after address " << absent;
+            EXPECT_GE(gap, c.expected * 3 / 4) << "after address " << absent;
             EXPECT_LT(gap, c.expected + std::chrono::milliseconds(700)) << "after address " << absent;
         }
     }

@@ -192,8 +192,15 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     console.line(QStringLiteral("Итого записей: %1").arg(count_events(*store.session)));
     console.line(QStringLiteral("Общее время чтения: ") + duration_text(run.run_seconds()));
     const bool exported = export_events(arguments.out, *store.session, console);
+    if (!exported && store.own_folder) {
+        // Nothing read is lost: the store of its own stays where it is.
+        store.own_folder->setAutoRemove(false);
+        console.error(PROGRAM + QStringLiteral("события остаются в базе данных %1")
+                                    .arg(QDir::toNativeSeparators(store.path)));
+    }
 
-    // A port that failed stopped the run: its cause comes first.
+    // A port that failed stopped the run: its cause comes first, before a
+    // file that could not be written and before the units' statuses.
     if (reading.port_failed())
         return EXIT_PORT_FAILED;
     if (!exported)
