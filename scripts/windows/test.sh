@@ -282,7 +282,7 @@ PY
   run_wine mzo-read "$install_dir" 300 wine mzo-read.exe --port COM5 --units 1-3 --out "$(winpath "$read_file")" ||
     fail "mzo-read.exe ended with status $? (see $out/mzo-read.out)"
   if cmp "$read_file" "$out/linux-export.txt"; then
-    echo "ok   mzo-read.exe: $(grep -c 'Успешно'$'\r''\?$' "$out/mzo-read.out") units read, its file equal to the Linux program's export"
+    echo "ok   mzo-read.exe: $(grep -c '^[0-9].*Успешно' "$out/mzo-read.out") units read, its file equal to the Linux program's export"
   else
     fail "mzo-read.exe's file differs from the Linux export (see $out/mzo-read.out)"
   fi
