@@ -14,9 +14,10 @@
 #   ui       everything above but main     (src/ui)
 #   main.cpp everything
 # tools/mzo-sim (the simulated unit) may include core only; other tools run
-# without a display: everything but ui. A test in tests/<layer>/ may include
-# what its layer may, plus the simulator and test fixtures; a fixture counts
-# with every layer it includes, so a store fixture in a core test is caught.
+# without a display: everything but ui (and their own files). A test in
+# tests/<layer>/ may include what its layer may, plus the simulator and test
+# fixtures; a fixture counts with every layer it includes, so a store fixture
+# in a core test is caught.
 # tests/ itself mirrors the log (tests/test_logs_configs.cpp), tests/e2e the
 # ui. bench/ and fuzz/ are outside the check.
 cmake_minimum_required(VERSION 3.16)
@@ -34,7 +35,7 @@ set(MAY_INCLUDE_app app workers store device core log)
 set(MAY_INCLUDE_ui ui app workers store device core log)
 set(MAY_INCLUDE_main ${LAYERS})
 set(MAY_INCLUDE_sim sim core)
-set(MAY_INCLUDE_tool app workers store device core log sim)
+set(MAY_INCLUDE_tool tool app workers store device core log sim)
 
 # Which layer a file (path relative to ROOT) belongs to: pairs of a regular
 # expression and a layer, the first match wins; MATCH stands for the
