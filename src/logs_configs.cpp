@@ -104,12 +104,12 @@ QString program_directory()
 #endif
 }
 
-void config_logs()
+void config_logs(LogEcho echo)
 {
-    config_logs(QDir(program_directory()).filePath(QStringLiteral("logs")));
+    config_logs(QDir(program_directory()).filePath(QStringLiteral("logs")), LOG_MAX_BYTES, echo);
 }
 
-void config_logs(const QString& log_dir, long long max_bytes)
+void config_logs(const QString& log_dir, long long max_bytes, LogEcho echo)
 {
     // Only the last level is created: a missing parent is a failure.
     if (!QFileInfo(log_dir).isDir() && !QDir().mkdir(log_dir))
@@ -117,9 +117,10 @@ void config_logs(const QString& log_dir, long long max_bytes)
 
     auto file_sink = std::make_shared<LogFileSink>(QDir(log_dir).filePath(QStringLiteral("mzo.log")), max_bytes,
                                                    LOG_BACKUP_COUNT);
-    auto error_stream_sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    auto logger = std::make_shared<spdlog::logger>(
-        "mzo", spdlog::sinks_init_list{std::move(file_sink), std::move(error_stream_sink)});
+    std::vector<spdlog::sink_ptr> sinks{std::move(file_sink)};
+    if (echo == LogEcho::error_stream)
+        sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    auto logger = std::make_shared<spdlog::logger>("mzo", sinks.begin(), sinks.end());
     logger->set_formatter(make_record_formatter());
     logger->set_level(spdlog::level::info);
     spdlog::set_default_logger(std::move(logger));

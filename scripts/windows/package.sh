@@ -2,7 +2,7 @@
 # Packs the Windows build (build-windows/, see build.sh) into dist/:
 #   mzo-journal-<version>-win64.zip        runs where it is unpacked
 #   mzo-journal-<version>-win64-setup.exe  installs for the current user
-# Both carry the program, the DLLs it loads (found by following the import
+# Both carry the program, mzo-read.exe, the DLLs it loads (found by following the import
 # tables from mzo.exe and the platform plugin, so nothing else comes along),
 # the message files, the pictures and Qt's Russian translation.
 set -euo pipefail
@@ -32,9 +32,11 @@ app="$stage/Журнал МЗО-И"
 rm -rf "$stage"
 mkdir -p "$app/platforms" "$app/translations" "$app/messages" "$app/logo"
 "$MZO_WIN_HOST-strip" -o "$app/mzo.exe" "$MZO_WIN_BUILD/src/mzo.exe"
+# The reader without a window, for scheduled downloads (Task Scheduler).
+"$MZO_WIN_HOST-strip" -o "$app/mzo-read.exe" "$MZO_WIN_BUILD/tools/mzo-read/mzo-read.exe"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$app/platforms/"
 # Closure over the import tables.
-todo=("$app/mzo.exe" "$app/platforms/qwindows.dll")
+todo=("$app/mzo.exe" "$app/mzo-read.exe" "$app/platforms/qwindows.dll")
 while [ ${#todo[@]} -gt 0 ]; do
   module=${todo[0]}
   todo=("${todo[@]:1}")

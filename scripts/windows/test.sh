@@ -12,6 +12,8 @@
 #   (c) a WM_SYSCOMMAND with the id of the system-menu entry "О программе",
 #       sent to the main window, opens the About dialog;
 #   (d) COM12 (two digits) is listed, opened and read;
+#   (e) the installed mzo-read.exe finds units 1-3 on COM5 by a scan and
+#       reads them into a file equal to the Linux program's export;
 #   then the uninstaller, run silently, keeps sqlite.db and logs/.
 # The user's part is played by the stand-in plugin (tests/e2e) inside the
 # unchanged installed program, Windows' native save dialog included (it fills
@@ -269,6 +271,20 @@ PY
     echo "ok   DLLs loaded = DLLs shipped: $(echo $shipped)"
   else
     fail "DLLs loaded: $(echo $loaded); shipped: $(echo $shipped)"
+  fi
+
+  # --- mzo-read.exe, as a scheduled task runs it: no console, output to files. ---
+  run_wine mzo-read-scan "$install_dir" 120 wine mzo-read.exe --port COM5 --scan --units 1-5 ||
+    fail "mzo-read.exe --scan ended with status $? (see $out/mzo-read-scan.err)"
+  grep -q '^МЗО-И: 1, 2, 3'$'\r''\?$' "$out/mzo-read-scan.out" ||
+    fail "mzo-read.exe --scan did not find units 1-3: $(cat "$out/mzo-read-scan.out")"
+  read_file=$out/mzo-read-export.txt
+  run_wine mzo-read "$install_dir" 300 wine mzo-read.exe --port COM5 --units 1-3 --out "$(winpath "$read_file")" ||
+    fail "mzo-read.exe ended with status $? (see $out/mzo-read.out)"
+  if cmp "$read_file" "$out/linux-export.txt"; then
+    echo "ok   mzo-read.exe: $(grep -c '^[0-9].*Успешно' "$out/mzo-read.out") units read, its file equal to the Linux program's export"
+  else
+    fail "mzo-read.exe's file differs from the Linux export (see $out/mzo-read.out)"
   fi
 
   # --- the uninstaller keeps the user's data. ------------------------------------

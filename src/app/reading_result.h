@@ -1,6 +1,7 @@
 #pragma once
 // The outcome of one unit of a reading run, and the text form of durations.
 #include <QString>
+#include <QStringList>
 
 // One unit's outcome, with the run's values as they stood when the unit's
 // status arrived.
@@ -22,3 +23,8 @@ QString duration_text(qint64 seconds);
 // `elapsed_seconds` must be above 0; more received than `total` gives a
 // negative time.
 double remaining_seconds(qint64 total, qint64 received, qint64 elapsed_seconds);
+
+// The cells of a result's row in the results table: the address,
+// "{received} из {total}", the elapsed time, the status; a unit without
+// connection ("Нет связи") shows "-" for both count and time.
+QStringList reading_result_cells(const MZOReadingResult& result);

@@ -156,6 +156,7 @@ void ReadingRunController::stop_reading_after_finish(bool is_error)
 
 void ReadingRunController::reading_from_mzo_error(const QString& error_msg)
 {
+    emit reading_failed(error_msg);
     end_unit(true);
     // In a run of several addresses the failure shows in the results.
     if (count_of_adresses == 1)

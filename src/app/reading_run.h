@@ -96,6 +96,10 @@ signals:
     // The unit has ended: by success (false), or by a failure or cancel (true).
     void unit_finished(bool is_error);
     void show_reading_error(const QString& message);
+    // Every failed unit's message, whatever the run's length, just before
+    // its unit_finished (a reader without a window tells a port that could
+    // not be opened from the unit's failure by it).
+    void reading_failed(const QString& message);
     void unit_released();
     void run_finished();
 

@@ -82,3 +82,23 @@ bool adresses_in_range(const QList<int>& adresses)
         return adress >= MIN_MZO_ADRESS && adress <= MAX_MZO_ADRESS;
     });
 }
+
+AdressesChoice choose_adresses(const QString& text)
+{
+    AdressesChoice choice;
+    try {
+        choice.adresses = parse_adresses(text);
+    } catch (const IncorrectAdressTextException& error) {
+        choice.refusal = AdressesRefusal{
+            QStringLiteral("Ошибка, текст «%1» не является адресом МЗО-И").arg(error.piece), error.message};
+        return choice;
+    }
+    if (choice.adresses.isEmpty())
+        choice.refusal =
+            AdressesRefusal{QStringLiteral("При старте чтения журнала передан пустой список адресов МЗО-И"),
+                            QStringLiteral("Не указаны адреса МЗО-И для чтения")};
+    else if (!adresses_in_range(choice.adresses))
+        choice.refusal = AdressesRefusal{QStringLiteral("Ошибка, адрес МЗО-И должен быть в диапазоне от 1 до 40"),
+                                         QStringLiteral("Адрес МЗО-И должен быть в диапазоне от 1 до 40")};
+    return choice;
+}

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 inline constexpr int MIN_MZO_ADRESS = 1;
 inline constexpr int MAX_MZO_ADRESS = 40;
 
@@ -41,3 +43,19 @@ QList<int> parse_adresses(const QString& text);
 
 // True when every address lies within MIN_MZO_ADRESS..MAX_MZO_ADRESS.
 bool adresses_in_range(const QList<int>& adresses);
+
+// Why a typed address list is not read: the warning for the activity log and
+// the message for the user.
+struct AdressesRefusal {
+    QString log_text;
+    QString message;
+};
+
+// A typed address list as every reader of it takes it: the addresses, or
+// the refusal of the first fault found (a piece that is no address, no
+// address at all, an address outside MIN_MZO_ADRESS..MAX_MZO_ADRESS).
+struct AdressesChoice {
+    QList<int> adresses;
+    std::optional<AdressesRefusal> refusal;
+};
+AdressesChoice choose_adresses(const QString& text);

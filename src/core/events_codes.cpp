@@ -149,10 +149,21 @@ std::shared_ptr<const CodesDictionary> load_or_report()
 
 CodesDictionary get_codes_dictionary()
 {
+    return get_codes_dictionary(QStringLiteral("messages"));
+}
+
+CodesDictionary get_codes_dictionary(const QString& messages_dir)
+{
     CodesDictionary dictionary;
     for (const QString& txt_file : {PVN_MESSAGES_FILE, MZO_MESSAGES_FILE})
-        read_message_file(txt_file, dictionary);
+        read_message_file(messages_dir + txt_file.mid(txt_file.indexOf(QLatin1Char('/'))), dictionary);
     return dictionary;
+}
+
+QString message_file_failure_text(const QString& message)
+{
+    return message + QStringLiteral(". ") + QStringLiteral("\n") +
+           QStringLiteral(" Устраните ошибку и перезапустите программу.");
 }
 
 void add_message_file_entries(const QByteArray& contents, const QString& txt_file,

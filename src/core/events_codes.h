@@ -26,6 +26,13 @@ public:
 // Throws IncorrectMessageFileException (with one of the five messages) or
 // MessageFileFormatError; never returns part of a dictionary.
 CodesDictionary get_codes_dictionary();
+// The same from the folder `messages_dir` ("messages" gives the files above);
+// the messages quote the files as `messages_dir`/<file name>.
+CodesDictionary get_codes_dictionary(const QString& messages_dir);
+
+// What the user is told when a message file is refused: `message` (an
+// IncorrectMessageFileException's) and how to go on.
+QString message_file_failure_text(const QString& message);
 
 // Adds the entries of one message file, given as its bytes, to `dictionary`;
 // `txt_file` is the name that the messages quote. Fails as

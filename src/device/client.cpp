@@ -7,6 +7,7 @@
 #include <modbus.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
@@ -161,8 +162,6 @@ void ModbusClient::open()
                                   MODBUS_DATA_BITS, MODBUS_STOP_BITS));
     if (!ctx)
         throw_modbus_error(libmodbus_error_text(errno));
-    modbus_set_response_timeout(ctx.get(), MODBUS_REPLY_TIMEOUT_MS / 1000,
-                                (MODBUS_REPLY_TIMEOUT_MS % 1000) * 1000);
     modbus_set_error_recovery(ctx.get(), MODBUS_ERROR_RECOVERY_NONE);
 
     errno = 0;
@@ -185,6 +184,20 @@ void ModbusClient::open()
 #ifdef Q_OS_UNIX
     impl_->lock = std::move(lock);
 #endif
+    apply_reply_timeout();
+}
+
+void ModbusClient::set_reply_timeout(std::chrono::milliseconds timeout)
+{
+    reply_timeout_ = timeout;
+    if (impl_->ctx)
+        apply_reply_timeout();
+}
+
+void ModbusClient::apply_reply_timeout()
+{
+    const auto ms = static_cast<std::uint32_t>(reply_timeout_.count());
+    modbus_set_response_timeout(impl_->ctx.get(), ms / 1000, (ms % 1000) * 1000);
 }
 
 QVector<quint16> ModbusClient::read_holding_registers(int address, int count, int unit_id)

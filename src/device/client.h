@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -39,6 +40,9 @@ public:
     ModbusClient& operator=(const ModbusClient&) = delete;
 
     void open();
+    // How long a request waits for the first byte of its reply;
+    // MODBUS_REPLY_TIMEOUT_MS unless set. Takes effect at once when open.
+    void set_reply_timeout(std::chrono::milliseconds timeout);
     // Every request first drops whatever waits on the line (a late reply to
     // an earlier request), and libmodbus refuses a reply from another unit or
     // for another function: RTU replies carry no transaction id.
@@ -58,8 +62,11 @@ public:
 
 private:
     struct Impl;
+    void apply_reply_timeout();
+
     std::unique_ptr<Impl> impl_;
     QString port_;
+    std::chrono::milliseconds reply_timeout_{MODBUS_REPLY_TIMEOUT_MS};
 };
 
 // A new client for `port`; opening is the caller's separate step.

@@ -87,9 +87,7 @@ std::optional<CodesDictionary> MainWindow::check_messages_files()
         codes_dictionary = get_codes_dictionary();
         return codes_dictionary;
     } catch (const IncorrectMessageFileException& error) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Ошибка"),
-                        error.message + QStringLiteral(". ") + QStringLiteral("\n")
-                            + QStringLiteral(" Устраните ошибку и перезапустите программу."));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Ошибка"), message_file_failure_text(error.message));
         box.exec();
         return std::nullopt;
     }

@@ -7,7 +7,7 @@
 // of the port) input waits, so that nothing else starts meanwhile.
 #include "ui/main_window.h"
 
-#include "ui/remaining_time.h"
+#include "app/remaining_time.h"
 #include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
 #include "logs_configs.h"

@@ -13,6 +13,8 @@
 #include "simulator.h"
 #include "store/crud.h"
 #include "support/environment_variable.h"
+#include "support/mzo_read_process.h"
+#include "ui/file_chooser.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
 #include "ui/table/event_table_model.h"
@@ -189,6 +191,33 @@ TEST_F(ReadingRunTest, ASilentUnitAmongThreeIsReportedWithoutLinkAndTheRunGoesOn
     EXPECT_EQ(answerer.result_total, QStringLiteral("Итого записей: 32"));
     EXPECT_EQ(stored(), 32);
     EXPECT_EQ(table().rowCount(), 32);
+}
+
+// mzo-read and the window read the same units; the file mzo-read writes is
+// the window's export ("Сохранить в файл") of its own store, byte for byte.
+TEST_F(ReadingRunTest, MzoReadWritesTheWindowsExportOfTheSameUnits)
+{
+    sim.add_unit(1, generate_log(30, 1));
+    sim.add_unit(2, generate_log(17, 2));
+    sim.add_unit(3, generate_log(8, 3));
+    const QString headless_file = workdir.file(QStringLiteral("mzo-read.txt"));
+    const MzoReadRun headless = run_mzo_read(workdir.path(), {"--port", sim.port_name(), "--units", "1-3", "--out",
+                                                              headless_file, "--db", workdir.file("mzo-read.db")});
+    ASSERT_EQ(headless.status, 0) << headless.err.toStdString();
+
+    MainWindow& w = make_reading_window();
+    choose_port(sim.port_name());
+    read(QStringLiteral("1-3"));
+    ASSERT_EQ(stored(), 55);
+    const QString window_file = workdir.file(QStringLiteral("window.txt"));
+    FileChooser chooser;
+    chooser.get_save_file_name = [&](QWidget*, const QString&, const QString&, const QString&) { return window_file; };
+    w.set_file_chooser(chooser);
+    w.widgets().btn_save_to_file->click();
+
+    ASSERT_EQ(answerer.seen.last(), QStringLiteral("box Успешно: Файл по адресу %1 успешно создан").arg(window_file));
+    EXPECT_EQ(read_bytes(headless_file).count('\n'), 1 + 55);
+    EXPECT_EQ(read_bytes(headless_file), read_bytes(window_file));
 }
 
 TEST_F(ReadingRunTest, AUnitFailingDuringItsPacketsEndsTheRun)

@@ -10,7 +10,7 @@
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
-#include "ui/remaining_time.h"
+#include "app/remaining_time.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -79,26 +79,14 @@ bool SelectMZOAdressDialog::is_incorret_adresses(const QList<int>& adresses_list
 
 void SelectMZOAdressDialog::apply()
 {
-    QList<int> selected;
-    try {
-        selected = get_selected_adresses();
-    } catch (const IncorrectAdressTextException& error) {
-        log_warning(QStringLiteral("Ошибка, текст «%1» не является адресом МЗО-И").arg(error.piece));
-        QMessageBox::warning(this, ERROR_TITLE, error.message);
-        return;
-    }
-    if (selected.isEmpty()) {
-        log_warning(QStringLiteral("При старте чтения журнала передан пустой список адресов МЗО-И"));
-        QMessageBox::warning(this, ERROR_TITLE, QStringLiteral("Не указаны адреса МЗО-И для чтения"));
-        return;
-    }
-    if (!is_incorret_adresses(selected)) {
-        log_warning(QStringLiteral("Ошибка, адрес МЗО-И должен быть в диапазоне от 1 до 40"));
-        QMessageBox::warning(this, ERROR_TITLE, QStringLiteral("Адрес МЗО-И должен быть в диапазоне от 1 до 40"));
+    const AdressesChoice choice = choose_adresses(adresses->text());
+    if (choice.refusal) {
+        log_warning(choice.refusal->log_text);
+        QMessageBox::warning(this, ERROR_TITLE, choice.refusal->message);
         return;
     }
     close();
-    parent.start_reading_all_mzo(selected);
+    parent.start_reading_all_mzo(choice.adresses);
 }
 
 void SelectMZOAdressDialog::close_dialog()

@@ -1,4 +1,4 @@
-#include "ui/remaining_time.h"
+#include "app/remaining_time.h"
 
 #include "app/reading_result.h"
 

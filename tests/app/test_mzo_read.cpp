@@ -1,0 +1,263 @@
+// mzo-read as a scheduler runs it: a child process without terminal or
+// display, against simulated units on a pseudo-terminal answering at the
+// real line rate, with the real worker timing.
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+
+#include "core/export_format.h"
+#include "simulator.h"
+#include "store/crud.h"
+#include "store/store_lock.h"
+#include "support/file_contents.h"
+#include "support/linked_unit.h"
+#include "support/mzo_read_process.h"
+#include "support/qt_printers.h"
+#include "support/temp_workdir.h"
+#include "unit_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+MzoSimulator::Options paced(const TempWorkdir& workdir)
+{
+    MzoSimulator::Options options = linked_unit_options(workdir);
+    options.pace = true;
+    return options;
+}
+
+class MzoReadTest : public ::testing::Test {
+protected:
+    MzoReadTest() { sim.start(); }
+
+    MzoReadRun run(const QStringList& arguments) { return run_mzo_read(workdir.path(), arguments); }
+    QString file(const QString& name) const { return workdir.file(name); }
+
+    TempWorkdir workdir;
+    MzoSimulator sim{paced(workdir)};
+};
+
+// The results table's rows, spaces between cells merged, the times left out.
+QStringList table_rows(const QString& out)
+{
+    QStringList rows;
+    bool in_table = false;
+    for (QString line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Адрес  ")))
+            in_table = true;
+        else if (in_table && line.isEmpty())
+            break;
+        else if (in_table)
+            rows << line.replace(QRegularExpression(QStringLiteral("\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("t"))
+                        .replace(QRegularExpression(QStringLiteral("\\s{2,}")), QStringLiteral("|"));
+    }
+    return rows;
+}
+
+TEST_F(MzoReadTest, ThreeUnitsAreReadIntoTheFileAndTheDefaultStoreIsItsOwn)
+{
+    sim.add_unit(1, generate_log(20, 1));
+    sim.add_unit(2, generate_log(9, 2));
+    sim.add_unit(3, generate_log(12, 3));
+    const QString log = QFileInfo(qEnvironmentVariable("MZO_READ_PROGRAM")).dir().filePath("logs/mzo.log");
+    const qint64 log_start = QFileInfo(log).size();
+    const MzoReadRun read = run({"--port", sim.port_name(), "--units", "1, 2-3", "--out", file("журнал.txt")});
+
+    EXPECT_EQ(read.status, 0) << (read.out + read.err).toStdString();
+    EXPECT_EQ(table_rows(read.out), (QStringList{"1|20 из 20|t|Успешно", "2|9 из 9|t|Успешно",
+                                                  "3|12 из 12|t|Успешно"}));
+    EXPECT_TRUE(read.out.contains(QStringLiteral("Итого записей: 41\n")));
+    // Not a terminal: one line per unit, nothing redrawn.
+    EXPECT_FALSE(read.out.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Адрес 2: 9 из 9, прошло \\d\\d:\\d\\d:\\d\\d — Успешно$"),
+                                   QRegularExpression::MultilineOption)
+                    .match(read.out)
+                    .hasMatch())
+        << read.out.toStdString();
+    EXPECT_EQ(read.out.count(QStringLiteral("Адрес 1:")), 1);
+
+    const QByteArray bytes = read_bytes(file("журнал.txt"));
+    EXPECT_TRUE(bytes.startsWith(EXPORT_HEADER.toUtf8() + "\r\n"));
+    EXPECT_EQ(bytes.count('\n'), 1 + 41);
+    EXPECT_FALSE(QFile::exists(file("sqlite.db"))) << "the window's store is never touched";
+
+    // The window's records, in its order, in the log beside the program.
+    const QString records = QString::fromUtf8(read_bytes(log).mid(log_start));
+    int at = 0;
+    for (const char* record :
+         {"[INFO] - Старт работы программы mzo-read",
+          "[INFO] - Попытка чтения журнала нескольких МЗО-И. Адреса МЗО-И: [1, 2, 3]",
+          "[INFO] - База данных очищена", "[INFO] - Попытка чтения всего журнала. Адрес МЗО-И: 1",
+          "[INFO] - Всего событий в журнале: 20", "[INFO] - Весь журнал МЗО-И успешно загружен",
+          "[INFO] - Вычитано записей: 20.", "[INFO] - Попытка чтения всего журнала. Адрес МЗО-И: 3",
+          "[INFO] - Вычитано записей: 12.", "[INFO] - Старт экспорта журнала в файл.",
+          "успешно создан"}) {
+        at = records.indexOf(QString::fromUtf8(record), at);
+        ASSERT_GE(at, 0) << record << " missing in order among:\n" << records.toStdString();
+    }
+
+    // --db names the store; a second run empties it first, as the window does.
+    for (int round = 0; round < 2; ++round) {
+        const MzoReadRun again = run({"--port", sim.port_name(), "--units", "3", "--out", file("3.txt"),
+                                      "--db", file("свой.db")});
+        EXPECT_EQ(again.status, 0) << again.err.toStdString();
+        Session store(file("свой.db"));
+        EXPECT_EQ(count_events(store), 12);
+    }
+    EXPECT_EQ(read_bytes(file("3.txt")).count('\n'), 1 + 12);
+
+    // A file that cannot be written: status 5, and the events stay in the
+    // store of its own, which the message names.
+    const MzoReadRun unwritable = run({"--port", sim.port_name(), "--units", "3", "--out", file("нет/3.txt")});
+    EXPECT_EQ(unwritable.status, 5) << unwritable.err.toStdString();
+    const QRegularExpressionMatch kept =
+        QRegularExpression(QStringLiteral("события остаются в базе данных (.*)$")).match(unwritable.err.trimmed());
+    ASSERT_TRUE(kept.hasMatch()) << unwritable.err.toStdString();
+    {
+        Session store(kept.captured(1));
+        EXPECT_EQ(count_events(store), 12);
+    }
+    QDir(QFileInfo(kept.captured(1)).path()).removeRecursively();
+}
+
+TEST_F(MzoReadTest, ASilentUnitGivesStatusOneAndTheOthersAreStillWritten)
+{
+    sim.add_unit(1, generate_log(10, 1));
+    sim.add_unit(2, generate_log(5, 2));
+    sim.update_faults(2, [](UnitFaults& faults) { faults.silent = true; });
+    const MzoReadRun read = run({"--port", sim.port_name(), "--units", "1-2", "--out", file("out.txt")});
+
+    EXPECT_EQ(read.status, 1) << (read.out + read.err).toStdString();
+    EXPECT_EQ(table_rows(read.out), (QStringList{"1|10 из 10|t|Успешно", "2|-|-|Нет связи"}));
+    EXPECT_EQ(read_bytes(file("out.txt")).count('\n'), 1 + 10) << "what was read is written";
+}
+
+// Each refusal names what is wrong and touches neither port nor files.
+TEST_F(MzoReadTest, RefusalsGiveTheirStatusAndNameTheArgument)
+{
+    sim.add_unit(1, generate_log(3, 1));
+    const QString port = sim.port_name();
+    const QString out = file("out.txt");
+    const struct {
+        QStringList arguments;
+        int status;
+        QString message;
+    } cases[] = {
+        {{"--units", "1", "--out", out}, 2, "не указан аргумент --port"},
+        {{"--port", port, "--out", out}, 2, "не указан аргумент --units"},
+        {{"--port", port, "--units", "1"}, 2, "не указан аргумент --out"},
+        {{"--port", port, "--units", "1", "--out", out, "--verbose"}, 2, "неизвестный аргумент «--verbose»"},
+        {{"--port", port, "--units", "1", "--out"}, 2, "аргумент --out: не указано значение"},
+        {{"--port", port, "--port", port, "--scan"}, 2, "аргумент --port указан дважды"},
+        {{"--port", port, "--scan", "--out", out}, 2, "аргумент --out не используется с --scan"},
+        {{"--port", port, "--units", "1", "--out", out, "--timeout", "300"}, 2,
+         "аргумент --timeout используется только с --scan"},
+        {{"--port", port, "--scan", "--timeout=5"}, 2, "аргумент --timeout: «5» не является числом"},
+        // The address dialog's own refusals.
+        {{"--port", port, "--units", "1/3", "--out", out}, 2,
+         "аргумент --units: «1/3» не является адресом МЗО-И. Введите адреса через запятую"},
+        {{"--port", port, "--units", "39-41", "--out", out}, 2,
+         "аргумент --units: Адрес МЗО-И должен быть в диапазоне от 1 до 40"},
+        {{"--port", port, "--scan", "--units=-"}, 2, "аргумент --units: Не указаны адреса МЗО-И для чтения"},
+        // The window's message-file text.
+        {{"--port", port, "--units", "1", "--out", out, "--messages", file("нет")}, 3,
+         "Отсутствует файл " + file("нет") + "/PVN_Messages.txt. \n Устраните ошибку и перезапустите программу."},
+        {{"--port", file("ttyNone"), "--units", "1", "--out", out}, 4, "Порт " + file("ttyNone") + " не открывается"},
+        {{"--port", file("ttyNone"), "--scan"}, 4, "Порт " + file("ttyNone") + " не открывается"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const MzoReadRun refused = run(c.arguments);
+        EXPECT_EQ(refused.status, c.status) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(c.message)) << refused.err.toStdString();
+    }
+    EXPECT_TRUE(sim.requests().empty()) << "no refused run asked the line";
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(MzoReadTest, AMessageFileFaultOrABusyStoreEndsTheRunBeforeTheLine)
+{
+    sim.add_unit(1, generate_log(3, 1));
+    workdir.write_file(QStringLiteral("bad/PVN_Messages.txt"), "1 nocolour text\n");
+    workdir.write_file(QStringLiteral("bad/MZO_Messages.txt"), "1 red text\n");
+    const MzoReadRun bad_messages = run({"--port", sim.port_name(), "--units", "1", "--out", file("o.txt"),
+                                         "--messages", file("bad")});
+    EXPECT_EQ(bad_messages.status, 3);
+    EXPECT_TRUE(bad_messages.err.contains(QStringLiteral("rgb-код цвета"))) << bad_messages.err.toStdString();
+
+    // A store that another program holds (here: this test) is left alone.
+    StoreLock held(file("held.db"));
+    ASSERT_TRUE(held.try_lock());
+    const MzoReadRun busy = run({"--port", sim.port_name(), "--units", "1", "--out", file("o.txt"), "--db",
+                                 file("held.db")});
+    EXPECT_EQ(busy.status, 5);
+    EXPECT_TRUE(busy.err.contains(QStringLiteral("уже запущена"))) << busy.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("held.db")));
+    EXPECT_FALSE(QFile::exists(file("o.txt")));
+    EXPECT_TRUE(sim.requests().empty());
+}
+
+// Every address is asked once for its unit type and nothing else; a unit of
+// another type is listed apart, a slow unit still answers in time, and an
+// absent address costs the reply timeout.
+TEST_F(MzoReadTest, TheScanFindsExactlyTheUnitsAndWaitsItsTimeoutPerAbsentAddress)
+{
+    sim.add_unit(1, generate_log(5, 1));
+    sim.add_unit(3, generate_log(5, 3));
+    sim.update_faults(3, [](UnitFaults& faults) { faults.reply_delay_ms = 60; });
+    sim.add_unit(6, generate_log(5, 6));
+    sim.update_faults(6, [](UnitFaults& faults) {
+        faults.wrong_type_reads = 1;
+        faults.wrong_type_value = 12;
+    });
+    const struct {
+        QStringList timeout;
+        std::chrono::milliseconds expected;
+    } cases[] = {{{}, std::chrono::milliseconds(200)}, {{"--timeout", "450"}, std::chrono::milliseconds(450)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected.count());
+        sim.clear_requests();
+        sim.update_faults(6, [](UnitFaults& faults) { faults.wrong_type_reads = 1; });
+        const MzoReadRun scan = run(QStringList{"--port", sim.port_name(), "--scan", "--units", "1-8"} + c.timeout);
+
+        EXPECT_EQ(scan.status, 0) << (scan.out + scan.err).toStdString();
+        EXPECT_TRUE(scan.out.startsWith(QStringLiteral("МЗО-И: 1, 3\nДругие устройства: 6 (тип 12)\n")))
+            << scan.out.toStdString();
+        const std::vector<RequestRecord> requests = sim.requests();
+        ASSERT_EQ(requests.size(), 8u);
+        for (size_t i = 0; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].address, int(i) + 1);
+            EXPECT_EQ(requests[i].function, 3);
+            EXPECT_EQ(requests[i].start_register, sim::UNIT_TYPE_REGISTER);
+            EXPECT_EQ(requests[i].count, 1);
+        }
+        // After an absent address the next request waits the timeout, and
+        // not much more: a loaded machine adds a little, never the second
+        // that a reading waits. (The simulator notes a request's time once
+        // its thread has read it, which a busy machine may delay a little:
+        // a gap may look a bit shorter than the wait.)
+        for (int absent : {2, 4, 5, 7}) {
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
+                requests[size_t(absent)].time - requests[size_t(absent) - 1].time);
+            EXPECT_GE(gap, c.expected * 3 / 4) << "after address " << absent;
+            EXPECT_LT(gap, c.expected + std::chrono::milliseconds(700)) << "after address " << absent;
+        }
+    }
+
+    // Nothing answers: status 1.
+    const MzoReadRun none = run({"--port", sim.port_name(), "--scan", "--units", "20-21"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\n"))) << none.out.toStdString();
+}
+
+}  // namespace
+
+#endif  // Q_OS_UNIX

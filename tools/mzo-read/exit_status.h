@@ -1,0 +1,9 @@
+#pragma once
+// The exit statuses of mzo-read; a scheduler or script acts on them.
+inline constexpr int EXIT_ALL_READ = 0;         // every unit "Успешно" (a scan: a МЗО-И unit answered)
+inline constexpr int EXIT_UNIT_FAILED = 1;      // a unit did not end "Успешно" (a scan: none answered)
+inline constexpr int EXIT_BAD_ARGUMENTS = 2;
+inline constexpr int EXIT_MESSAGE_FILES = 3;    // a message file is missing or malformed
+inline constexpr int EXIT_PORT_FAILED = 4;      // the port cannot be opened
+// The store, its lock, the output file or the activity log cannot be used.
+inline constexpr int EXIT_FILE_FAILED = 5;

@@ -1,0 +1,247 @@
+#include "mzo_read.h"
+
+#include "app/reading_run.h"
+#include "console.h"
+#include "core/adresses.h"
+#include "core/events_codes.h"
+#include "core/exceptions.h"
+#include "device/client.h"
+#include "device/ports.h"
+#include "exit_status.h"
+#include "headless_reading.h"
+#include "help_text.h"
+#include "line_scan.h"
+#include "logs_configs.h"
+#include "read_arguments.h"
+#include "run_report.h"
+#include "store/crud.h"
+#include "store/store_check.h"
+#include "store/store_lock.h"
+#include "workers/file_exchange.h"
+#include "workers/reading_worker.h"
+#include "workers/worker_errors.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString PROGRAM = QStringLiteral("mzo-read: ");
+
+QString joined(const QList<int>& numbers)
+{
+    QStringList texts;
+    for (int number : numbers)
+        texts << QString::number(number);
+    return texts.join(QStringLiteral(", "));
+}
+
+int port_failure(Console& console, const QString& port, const QString& reason)
+{
+    const QString text = QStringLiteral("Порт %1 не открывается: %2").arg(port, reason);
+    log_error(text);
+    console.error(PROGRAM + text);
+    return EXIT_PORT_FAILED;
+}
+
+int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& console)
+{
+    log_info(QStringLiteral("Поиск МЗО-И на линии. Порт: %1. Адреса: %2. Ожидание ответа: %3 мс")
+                 .arg(arguments.port, joined(adresses))
+                 .arg(arguments.timeout.count()));
+    const std::unique_ptr<ModbusClient> client = get_client(arguments.port);
+    QList<ScanAnswer> answers;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+        client->open();
+        answers = scan_line(*client, adresses, arguments.timeout, [&](int adress) {
+            console.redraw(QStringLiteral("Опрос адреса %1 (%2 из %3)")
+                               .arg(adress)
+                               .arg(adresses.indexOf(adress) + 1)
+                               .arg(adresses.size()));
+        });
+    } catch (const ModbusError& error) {
+        return port_failure(console, arguments.port, QString::fromUtf8(error.what()));
+    }
+    client->close();
+
+    QList<int> units;
+    QStringList others;
+    for (const ScanAnswer& answer : answers) {
+        if (answer.unit_type == MZO_UNIT_TYPE)
+            units << answer.adress;
+        else
+            others << QStringLiteral("%1 (тип %2)").arg(answer.adress).arg(answer.unit_type);
+    }
+    const QString found = units.isEmpty() ? QStringLiteral("нет") : joined(units);
+    console.line(QStringLiteral("МЗО-И: ") + found);
+    if (!others.isEmpty())
+        console.line(QStringLiteral("Другие устройства: ") + others.join(QStringLiteral(", ")));
+    console.line(QStringLiteral("Опрошено адресов: %1 за %2 с")
+                     .arg(adresses.size())
+                     .arg(QLocale::c().toString(double(elapsed.elapsed()) / 1000.0, 'f', 1)));
+    log_info(QStringLiteral("Поиск МЗО-И завершён. МЗО-И: %1. Другие устройства: %2")
+                 .arg(found, others.isEmpty() ? QStringLiteral("нет") : others.join(QStringLiteral(", "))));
+    return units.isEmpty() ? EXIT_UNIT_FAILED : EXIT_ALL_READ;
+}
+
+// The store of the run, locked, with its tables and without events.
+struct RunStore {
+    std::optional<QTemporaryDir> own_folder;
+    QString path;
+    std::unique_ptr<StoreLock> lock;
+    std::optional<Session> session;
+};
+
+// Returns the failure's text for the user, or nothing when the store is ready.
+std::optional<QString> prepare_store(const QString& db, RunStore& store)
+{
+    if (db.isEmpty()) {
+        store.own_folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("mzo-read-XXXXXX")));
+        if (!store.own_folder->isValid())
+            return QStringLiteral("Не удаётся создать временную папку для базы данных: ") +
+                   store.own_folder->errorString();
+        store.path = store.own_folder->filePath(DB_FILE_NAME);
+    } else {
+        store.path = db;
+    }
+    // Taken before the store is touched: a window or another reader working
+    // on this file keeps its events.
+    store.lock = std::make_unique<StoreLock>(store.path);
+    if (!store.lock->try_lock())
+        return store.lock->failure_text();
+    try {
+        check_store_file(store.path);
+        store.session.emplace(get_session(store.path));
+        create_tables(*store.session);
+        clear_events_db(*store.session);
+    } catch (const ForeignTableError& error) {
+        return QStringLiteral("Файл \"%1\" не является базой данных программы: в таблице «%2» другие столбцы. "
+                              "Файл не изменён.")
+            .arg(QDir::toNativeSeparators(store.path), error.table);
+    } catch (const std::exception& error) {
+        return QStringLiteral("Не удалось открыть базу данных %1. Код ошибки: %2")
+            .arg(QDir::toNativeSeparators(store.path), QString::fromUtf8(error.what()));
+    }
+    log_info(QStringLiteral("База данных очищена"));
+    return std::nullopt;
+}
+
+// The window's export of every stored event; false when the file could not be written.
+bool export_events(const QString& filename, Session& session, Console& console)
+{
+    log_info(QStringLiteral("Старт экспорта журнала в файл."));
+    try {
+        write_data_to_file(filename, session);
+    } catch (const std::exception& error) {
+        const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
+        log_info(text);
+        log_error(text + QStringLiteral(". Код ошибки:\n ") + QString::fromUtf8(error.what()));
+        console.error(PROGRAM + text + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        return false;
+    }
+    const QString text = QStringLiteral("Файл по адресу %1 успешно создан").arg(filename);
+    log_info(text);
+    console.line(text);
+    return true;
+}
+
+int read(const ReadArguments& arguments, const QList<int>& adresses, Console& console)
+{
+    std::shared_ptr<const CodesDictionary> codes;
+    try {
+        codes = std::make_shared<const CodesDictionary>(get_codes_dictionary(arguments.messages_dir));
+    } catch (const IncorrectMessageFileException& error) {
+        console.error(message_file_failure_text(error.message));
+        return EXIT_MESSAGE_FILES;
+    } catch (const std::exception& error) {
+        console.error(QString::fromUtf8(error.what()));
+        return EXIT_MESSAGE_FILES;
+    }
+
+    ReadingRunController run(codes, std::make_shared<UnacknowledgedPackets>());
+    if (const std::optional<QString> refusal = run.refusal(adresses, arguments.port, false))
+        return port_failure(console, arguments.port, *refusal);
+    // The window's port list test-opens a port the same way before it is chosen.
+    if (!port_is_usable(arguments.port))
+        return port_failure(console, arguments.port, PORT_CONNECTION_ERROR_MSG);
+
+    // Emptied after the attempt's record, as the window does.
+    RunStore store;
+    if (const std::optional<QString> failure = prepare_store(arguments.db, store)) {
+        log_error(*failure);
+        console.error(PROGRAM + *failure);
+        return EXIT_FILE_FAILED;
+    }
+
+    WorkerTiming timing;
+    timing.db_path = store.path;
+    run.set_worker_timing(timing);
+    HeadlessReading reading(run, console);
+    reading.read(arguments.port, adresses);
+
+    console.line(QString());
+    console.line(results_table_text(run.results()));
+    console.line(QStringLiteral("Итого записей: %1").arg(count_events(*store.session)));
+    console.line(QStringLiteral("Общее время чтения: ") + duration_text(run.run_seconds()));
+    const bool exported = export_events(arguments.out, *store.session, console);
+    if (!exported && store.own_folder) {
+        // Nothing read is lost: the store of its own stays where it is.
+        store.own_folder->setAutoRemove(false);
+        console.error(PROGRAM + QStringLiteral("события остаются в базе данных %1")
+                                    .arg(QDir::toNativeSeparators(store.path)));
+    }
+
+    // A port that failed stopped the run: its cause comes first, before a
+    // file that could not be written and before the units' statuses.
+    if (reading.port_failed())
+        return EXIT_PORT_FAILED;
+    if (!exported)
+        return EXIT_FILE_FAILED;
+    bool all_read = run.results().size() == adresses.size();
+    for (const MZOReadingResult& result : run.results())
+        all_read = all_read && result.status == READING_STATUS_SUCCESS;
+    return all_read ? EXIT_ALL_READ : EXIT_UNIT_FAILED;
+}
+
+}  // namespace
+
+int run_mzo_read(const QStringList& list, Console& console)
+{
+    ReadArguments arguments;
+    try {
+        arguments = parse_read_arguments(list);
+    } catch (const ArgumentError& error) {
+        console.error(PROGRAM + error.message + QStringLiteral(". Справка: mzo-read --help"));
+        return EXIT_BAD_ARGUMENTS;
+    }
+    if (arguments.help) {
+        console.line(help_text(russian_locale()).trimmed());
+        return EXIT_ALL_READ;
+    }
+
+    try {
+        // The records go to the file only: the console shows the progress.
+        config_logs(LogEcho::none);
+    } catch (const std::exception& error) {
+        console.error(PROGRAM + QStringLiteral("Не удалось настроить журнал: ") + QString::fromUtf8(error.what()));
+        return EXIT_FILE_FAILED;
+    }
+    log_info(QStringLiteral("Старт работы программы mzo-read"));
+
+    // The address dialog's reading and refusals.
+    const AdressesChoice choice = choose_adresses(arguments.units);
+    if (choice.refusal) {
+        log_warning(choice.refusal->log_text);
+        console.error(PROGRAM + QStringLiteral("аргумент --units: ") + choice.refusal->message);
+        return EXIT_BAD_ARGUMENTS;
+    }
+    return arguments.scan ? scan(arguments, choice.adresses, console) : read(arguments, choice.adresses, console);
+}

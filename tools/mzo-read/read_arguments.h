@@ -1,0 +1,44 @@
+#pragma once
+// The command line of mzo-read:
+//   mzo-read --port PORT --units TEXT --out FILE [--db FILE] [--messages DIR]
+//   mzo-read --port PORT --scan [--units TEXT] [--timeout MS]
+//   mzo-read --help
+// An option's value follows it as the next argument or after "=".
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <stdexcept>
+
+// How long the scan waits for a unit's reply by default. The reply to the
+// unit-type request is 7 bytes (about 4 ms at 19200 baud, 8N2); the time
+// until its first byte is the request's own 8 bytes on the wire (4.6 ms),
+// the unit's turn-around and, on a USB adapter, up to two latency periods
+// of 16 ms. 200 ms leaves several times that, and 40 silent addresses
+// still take 8 s.
+inline constexpr std::chrono::milliseconds DEFAULT_SCAN_TIMEOUT{200};
+inline constexpr int MIN_SCAN_TIMEOUT_MS = 10;
+inline constexpr int MAX_SCAN_TIMEOUT_MS = 10000;
+inline const QString DEFAULT_SCAN_UNITS = QStringLiteral("1-40");
+inline const QString DEFAULT_MESSAGES_DIR = QStringLiteral("messages");
+
+struct ReadArguments {
+    bool help = false;
+    bool scan = false;
+    QString port;
+    QString units;  // as typed; read by choose_adresses
+    QString out;
+    QString db;     // empty: a store of the program's own in a temporary folder
+    QString messages_dir = DEFAULT_MESSAGES_DIR;
+    std::chrono::milliseconds timeout = DEFAULT_SCAN_TIMEOUT;
+};
+
+// A command line that cannot be run; what() (UTF-8) names the argument.
+class ArgumentError : public std::runtime_error {
+public:
+    explicit ArgumentError(const QString& text) : std::runtime_error(text.toStdString()), message(text) {}
+    const QString message;
+};
+
+// `arguments` without the program's name. Throws ArgumentError.
+ReadArguments parse_read_arguments(const QStringList& arguments);

@@ -1,0 +1,42 @@
+#include "run_report.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+QString progress_line_text(int adress, qint64 received, qint64 total, qint64 elapsed_seconds,
+                           const QString& remaining)
+{
+    QString text = QStringLiteral("Адрес %1: %2 из %3, прошло %4")
+                       .arg(adress)
+                       .arg(received)
+                       .arg(total)
+                       .arg(duration_text(elapsed_seconds));
+    if (!remaining.isEmpty())
+        text += QStringLiteral(", осталось ") + remaining;
+    return text;
+}
+
+QString results_table_text(const QList<MZOReadingResult>& results)
+{
+    QList<QStringList> rows{{QStringLiteral("Адрес"), QStringLiteral("Записей"), QStringLiteral("Время"),
+                             QStringLiteral("Статус")}};
+    for (const MZOReadingResult& result : results)
+        rows << reading_result_cells(result);
+    std::vector<int> widths(size_t(rows.first().size()), 0);
+    for (const QStringList& row : rows)
+        for (int column = 0; column < row.size(); ++column)
+            widths[size_t(column)] = std::max(widths[size_t(column)], int(row.at(column).size()));
+
+    QString text;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (int column = 0; column < row.size(); ++column) {
+            const bool last = column + 1 == row.size();
+            line += last ? row.at(column) : row.at(column).leftJustified(widths[size_t(column)] + 2);
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
