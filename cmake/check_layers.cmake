@@ -13,11 +13,13 @@
 #   app      workers store device core log (src/app)
 #   ui       everything above but main     (src/ui)
 #   main.cpp everything
-# tools/mzo-sim (the simulated unit) may include core only; other tools run
-# without a display: everything but ui (and their own files). A test in
-# tests/<layer>/ may include what its layer may, plus the simulator and test
-# fixtures; a fixture counts with every layer it includes, so a store fixture
-# in a core test is caught.
+# tools/mzo-sim (the simulated unit) may include core only; tools/screenshots
+# (the guide's pictures) drives the real main window against the simulated
+# unit, so like main.cpp it may include everything, and the simulator too;
+# other tools run without a display: everything but ui (and their own files).
+# A test in tests/<layer>/ may include what its layer may, plus the simulator
+# and test fixtures; a fixture counts with every layer it includes, so a store
+# fixture in a core test is caught.
 # tests/ itself mirrors the log (tests/test_logs_configs.cpp), tests/e2e the
 # ui. bench/ and fuzz/ are outside the check.
 cmake_minimum_required(VERSION 3.16)
@@ -36,16 +38,18 @@ set(MAY_INCLUDE_ui ui app workers store device core log)
 set(MAY_INCLUDE_main ${LAYERS})
 set(MAY_INCLUDE_sim sim core)
 set(MAY_INCLUDE_tool tool app workers store device core log sim)
+set(MAY_INCLUDE_screenshots screenshots ${LAYERS} sim)
 
 # Which layer a file (path relative to ROOT) belongs to: pairs of a regular
 # expression and a layer, the first match wins; MATCH stands for the
-# expression's first group. Layers here also: sim, tool, main, and test (a
-# test's own file or fixture).
+# expression's first group. Layers here also: sim, screenshots, tool, main,
+# and test (a test's own file or fixture).
 set(FILE_LAYERS
   "^src/(core|store|device|workers|app|ui)/" MATCH
   "^src/main\\.cpp$" main
   "^src/[^/]+$" log
   "^tools/mzo-sim/" sim
+  "^tools/screenshots/" screenshots
   "^tools/" tool
   "^tests/" test)
 # The layer whose rules a test file follows. The fixtures in tests/support

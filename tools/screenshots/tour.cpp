@@ -1,0 +1,437 @@
+#include "tour.h"
+
+#include "stage.h"
+
+#include "core/events_codes.h"
+#include "device/ports.h"
+#include "simulator.h"
+#include "store/crud.h"
+#include "store/session.h"
+#include "ui/critical_error.h"
+#include "ui/dialogs/about_program_dialog.h"
+#include "ui/dialogs/canceling_mzo_reading_dialog.h"
+#include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/dialogs/reading_progress_dialog.h"
+#include "ui/dialogs/select_mzo_adress_dialog.h"
+#include "ui/dialogs/select_port_dialog.h"
+#include "ui/dialogs/success_reading_multiple_dialog.h"
+#include "ui/dialogs/success_reading_single_mzo_dialog.h"
+#include "ui/main_window.h"
+#include "unit_log.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+// The guide's readers work on Windows: the pictures name the simulated line
+// as a COM port. The program reaches it through a link in the working
+// directory, by a path that only the pictures replace with the port name.
+const QString SIM_PORT = QStringLiteral("COM5");
+const QString SIM_PORT_PATH = QStringLiteral("./COM5");
+const QString EXPORT_FILE = QStringLiteral("Журнал МЗО-И.txt");
+constexpr int WINDOW_WIDTH = 1100;
+constexpr int WINDOW_HEIGHT = 700;
+// Unit 1 is cancelled part-way, unit 2 falls silent part-way; then both are
+// read in full, and unit 3 is absent.
+constexpr int UNIT_1_EVENTS = 300;
+constexpr int UNIT_2_EVENTS = 200;
+// More than the monitoring's waiting-dialog threshold.
+constexpr int MONITORING_BURST = 48;
+
+template <typename Widget>
+Widget& as(QWidget* window)
+{
+    return *qobject_cast<Widget*>(window);
+}
+
+void type_and_apply(QWidget* window, const QString& text)
+{
+    auto& dialog = as<SelectMZOAdressDialog>(window);
+    dialog.adresses->clear();
+    QTest::keyClicks(dialog.adresses, text);
+    dialog.btn_apply->click();
+}
+
+template <typename Widget>
+Stage::Match titled_a(const QString& title)
+{
+    return [title](QWidget* window) { return qobject_cast<Widget*>(window) && window->windowTitle() == title; };
+}
+
+Stage::Match notice_saying(const QString& text)
+{
+    return [text](QWidget* window) {
+        auto notice = qobject_cast<DownloadingMessageDialog*>(window);
+        return notice && notice->text == text;
+    };
+}
+
+class Tour {
+public:
+    explicit Tour(const QString& folder) : stage(folder) {}
+
+    QStringList run();
+
+private:
+    // The main window as the picture `name`, its port label showing SIM_PORT.
+    void shoot_window(const QString& name);
+    void start_window();
+    void reading_without_port();
+    void choosing_port();
+    void cancelled_reading();
+    void failed_reading();
+    void full_reading();
+    void filtering();
+    void export_and_import();
+    void monitoring();
+    void about();
+    void critical_error();
+    void broken_message_file();
+
+    // Clicks `button`; the scene's steps must all have run when it returns
+    // (or, for actions that return at once, within a while).
+    void click_through(QPushButton* button, const QString& what);
+    // Runs `act` on the progress dialog once its bar has reached `percent`.
+    void at_progress(QWidget* window, int percent, const std::function<void(ReadingProgressDialog&)>& act);
+
+    Stage stage;
+    std::unique_ptr<MzoSimulator> sim;
+    std::optional<Session> store;
+    std::unique_ptr<MainWindow> window;
+};
+
+QStringList Tour::run()
+{
+    MzoSimulator::Options options;
+    options.link_path = QDir::current().filePath(SIM_PORT_PATH);
+    // At the line's real rate, so that the progress has time to show.
+    options.pace = true;
+    sim = std::make_unique<MzoSimulator>(options);
+    sim->add_unit(1, generate_log(UNIT_1_EVENTS, 1));
+    sim->add_unit(2, generate_log(UNIT_2_EVENTS, 2));
+    sim->start();
+
+    // The scenes build on each other: the first fault ends the tour.
+    for (void (Tour::*scene)() :
+         {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::cancelled_reading,
+          &Tour::failed_reading, &Tour::full_reading, &Tour::filtering, &Tour::export_and_import, &Tour::monitoring,
+          &Tour::about, &Tour::critical_error, &Tour::broken_message_file}) {
+        (this->*scene)();
+        if (!stage.faults.isEmpty())
+            break;
+    }
+    if (!stage.waiting().isEmpty())
+        stage.faults << QStringLiteral("steps that never ran: ") + stage.waiting().join(QStringLiteral(", "));
+    window.reset();
+    sim->stop();
+    return stage.faults;
+}
+
+void Tour::start_window()
+{
+    store.emplace(get_session());
+    create_tables(*store);
+    window = std::make_unique<MainWindow>(*store, load_startup_dictionaries());
+    // Shorter pauses after a failed attempt and between quiet polls than the
+    // program's keep the tour short; no picture shows them.
+    using namespace std::chrono_literals;
+    WorkerTiming timing;
+    timing.attempt_pause = 200ms;
+    timing.quiet_poll_pause = 300ms;
+    window->set_worker_timing(timing);
+    const FileChooser::Ask export_file = [](QWidget*, const QString&, const QString&, const QString&) {
+        return EXPORT_FILE;
+    };
+    window->set_file_chooser({export_file, export_file});
+    window->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        stage.faults << QStringLiteral("the main window was not shown");
+    QApplication::processEvents();
+    stage.shoot(window.get(), QStringLiteral("main-window-empty"));
+}
+
+void Tour::shoot_window(const QString& name)
+{
+    QLabel* port = window->widgets().label_current_port;
+    const QString real = port->text();
+    port->setText(QString(real).replace(SIM_PORT_PATH, SIM_PORT));
+    stage.shoot(window.get(), name);
+    port->setText(real);
+}
+
+void Tour::click_through(QPushButton* button, const QString& what)
+{
+    button->click();
+    stage.wait_until([this] { return stage.waiting().isEmpty(); }, what);
+}
+
+void Tour::at_progress(QWidget* window, int percent, const std::function<void(ReadingProgressDialog&)>& act)
+{
+    auto& dialog = as<ReadingProgressDialog>(window);
+    auto poll = new QTimer(&dialog);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, &dialog, [poll, &dialog, percent, act] {
+        if (dialog.progressbar->value() < percent)
+            return;
+        poll->deleteLater();
+        poll->stop();
+        act(dialog);
+    });
+    poll->start();
+}
+
+void Tour::reading_without_port()
+{
+    stage.expect(QStringLiteral("addresses without a port"), is_a<SelectMZOAdressDialog>(),
+                 [](QWidget* w) { type_and_apply(w, QStringLiteral("1")); });
+    stage.expect(QStringLiteral("no port box"), box_saying(QStringLiteral("Выберите порт")), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("no-port"));
+        w->close();
+    });
+    click_through(window->widgets().btn_start_reading, QStringLiteral("reading without a port"));
+}
+
+void Tour::choosing_port()
+{
+    stage.expect(QStringLiteral("port dialog"), is_a<SelectPortDialog>(), [this](QWidget* w) {
+        auto& dialog = as<SelectPortDialog>(w);
+        dialog.combobox_ports->clear();
+        dialog.combobox_ports->addItems(
+            {NO_PORT_SELECTED, QStringLiteral("COM1"), QStringLiteral("COM3") + PORT_BUSY_SUFFIX, SIM_PORT});
+        dialog.combobox_ports->setCurrentText(SIM_PORT);
+        dialog.checkbox_remember_port->setChecked(true);
+        stage.shoot(w, QStringLiteral("select-port"));
+        dialog.combobox_ports->setItemText(dialog.combobox_ports->currentIndex(), SIM_PORT_PATH);
+        dialog.btn_ok->click();
+    });
+    click_through(window->widgets().btn_select_port, QStringLiteral("the port choice"));
+}
+
+void Tour::cancelled_reading()
+{
+    stage.expect(QStringLiteral("addresses of the cancelled run"), is_a<SelectMZOAdressDialog>(),
+                 [](QWidget* w) { type_and_apply(w, QStringLiteral("1")); });
+    stage.expect(QStringLiteral("progress to cancel"), is_a<ReadingProgressDialog>(), [this](QWidget* w) {
+        at_progress(w, 15, [](ReadingProgressDialog& dialog) { dialog.btn_cancel->click(); });
+    });
+    stage.expect_at_once(QStringLiteral("cancelling notice"), is_a<CancelingMZOReadingDialog>(),
+                         [this](QWidget* w) { stage.shoot(w, QStringLiteral("cancel-reading")); });
+    stage.expect(QStringLiteral("stopped unit"), titled_a<SuccessReadingSingleMZODialog>(QStringLiteral("Чтение прекращено")),
+                 [this](QWidget* w) {
+                     stage.shoot(w, QStringLiteral("reading-stopped"));
+                     as<SuccessReadingSingleMZODialog>(w).btn_ok->click();
+                 });
+    stage.expect(QStringLiteral("results of the cancelled run"), is_a<SuccessReadingMultipleDialog>(),
+                 [](QWidget* w) { as<SuccessReadingMultipleDialog>(w).btn_ok->click(); });
+    click_through(window->widgets().btn_start_reading, QStringLiteral("the cancelled run"));
+}
+
+// A single unit that falls silent part-way: the error box (a run of several
+// units shows the failure only in its results).
+void Tour::failed_reading()
+{
+    UnitFaults falls_silent;
+    falls_silent.packets_before_silence = 10;
+    sim->set_faults(2, falls_silent);
+    stage.expect(QStringLiteral("addresses of the failed run"), is_a<SelectMZOAdressDialog>(),
+                 [](QWidget* w) { type_and_apply(w, QStringLiteral("2")); });
+    stage.expect(QStringLiteral("progress of the failing unit"), is_a<ReadingProgressDialog>(), [](QWidget*) {});
+    stage.expect(QStringLiteral("failing unit stopped"),
+                 titled_a<SuccessReadingSingleMZODialog>(QStringLiteral("Чтение прекращено")),
+                 [](QWidget* w) { as<SuccessReadingSingleMZODialog>(w).btn_ok->click(); });
+    stage.expect(QStringLiteral("failure box"), box_saying(QStringLiteral("МЗО-И не отвечает")), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("reading-error"));
+        w->close();
+    });
+    stage.expect(QStringLiteral("results of the failed run"), is_a<SuccessReadingMultipleDialog>(),
+                 [](QWidget* w) { as<SuccessReadingMultipleDialog>(w).btn_ok->click(); });
+    click_through(window->widgets().btn_start_reading, QStringLiteral("the failed run"));
+    sim->clear_faults(2);
+}
+
+void Tour::full_reading()
+{
+    stage.expect(QStringLiteral("addresses of the full run"), is_a<SelectMZOAdressDialog>(), [this](QWidget* w) {
+        stage.expect(QStringLiteral("address out of range"), box_saying(QStringLiteral("от 1 до 40")),
+                     [this](QWidget* box) {
+                         stage.shoot(box, QStringLiteral("address-refusal"));
+                         box->close();
+                     });
+        type_and_apply(w, QStringLiteral("41"));
+        auto& dialog = as<SelectMZOAdressDialog>(w);
+        dialog.adresses->clear();
+        QTest::keyClicks(dialog.adresses, QStringLiteral("1-3"));
+        stage.shoot(w, QStringLiteral("select-address"));
+        dialog.btn_apply->click();
+    });
+    stage.expect(QStringLiteral("progress of unit 1"), is_a<ReadingProgressDialog>(), [this](QWidget* w) {
+        at_progress(w, 40, [this](ReadingProgressDialog& dialog) { stage.shoot(&dialog, QStringLiteral("reading-progress")); });
+    });
+    stage.expect(QStringLiteral("unit 1 read"), titled_a<SuccessReadingSingleMZODialog>(QStringLiteral("Успешно")),
+                 [this](QWidget* w) {
+                     stage.shoot(w, QStringLiteral("reading-success"));
+                     as<SuccessReadingSingleMZODialog>(w).btn_ok->click();
+                 });
+    stage.expect(QStringLiteral("progress of unit 2"), is_a<ReadingProgressDialog>(), [](QWidget*) {});
+    stage.expect(QStringLiteral("unit 2 read"), titled_a<SuccessReadingSingleMZODialog>(QStringLiteral("Успешно")),
+                 [](QWidget* w) { as<SuccessReadingSingleMZODialog>(w).btn_ok->click(); });
+    stage.expect(QStringLiteral("progress of unit 3"), is_a<ReadingProgressDialog>(), [](QWidget*) {});
+    stage.expect(QStringLiteral("unit 3 absent"), titled_a<SuccessReadingSingleMZODialog>(QStringLiteral("Чтение прекращено")),
+                 [](QWidget* w) { as<SuccessReadingSingleMZODialog>(w).btn_ok->click(); });
+    stage.expect(QStringLiteral("results of the full run"), is_a<SuccessReadingMultipleDialog>(), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("reading-results"));
+        as<SuccessReadingMultipleDialog>(w).btn_ok->click();
+    });
+    click_through(window->widgets().btn_start_reading, QStringLiteral("the full run"));
+    window->widgets().table->scrollToTop();
+    QApplication::processEvents();
+    shoot_window(QStringLiteral("main-window"));
+}
+
+void Tour::filtering()
+{
+    const MainWindowUi& ui = window->widgets();
+    ui.checkbox_channel->setChecked(true);
+    ui.filter_channel->setText(QStringLiteral("1"));
+    ui.btn_filter->click();
+    QApplication::processEvents();
+    shoot_window(QStringLiteral("filter"));
+
+    ui.filter_channel->setText(QStringLiteral("99999999999999999999"));
+    stage.expect(QStringLiteral("filter refusal"), box_saying(QStringLiteral("«Канал»")), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("filter-error"));
+        w->close();
+    });
+    click_through(ui.btn_filter, QStringLiteral("the filter refusal"));
+    ui.checkbox_channel->setChecked(false);
+    ui.filter_channel->clear();
+    ui.btn_filter->click();
+}
+
+void Tour::export_and_import()
+{
+    stage.expect(QStringLiteral("export done"), box_saying(QStringLiteral("успешно создан")), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("export-done"));
+        w->close();
+    });
+    click_through(window->widgets().btn_save_to_file, QStringLiteral("the export"));
+
+    stage.expect_at_once(QStringLiteral("import notice"),
+                         notice_saying(QStringLiteral("Подождите, идет загрузка данных из файла")),
+                         [this](QWidget* w) { stage.shoot(w, QStringLiteral("import-waiting")); });
+    stage.expect(QStringLiteral("import done"), box_saying(QStringLiteral("успешно загружены")), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("import-done"));
+        w->close();
+    });
+    click_through(window->widgets().btn_download_from_file, QStringLiteral("the import"));
+}
+
+void Tour::monitoring()
+{
+    const MainWindowUi& ui = window->widgets();
+    QAbstractItemModel* rows = ui.table->model();
+    sim->clear_requests();
+    ui.btn_monitoring->click();
+    stage.wait_until([this] { return !sim->requests_to(sim::COUNT_REGISTER).empty(); },
+                     QStringLiteral("monitoring's first poll"));
+
+    stage.expect_at_once(QStringLiteral("monitoring notice"),
+                         notice_saying(QStringLiteral("Подождите, идет чтение новых событий")),
+                         [this](QWidget* w) { stage.shoot(w, QStringLiteral("monitoring-waiting")); });
+    const int before = rows->rowCount();
+    EventGenerator events(7, default_event_codes(), QDateTime(QDate(2021, 3, 25), QTime(9, 30), Qt::UTC));
+    for (int i = 0; i < MONITORING_BURST; ++i)
+        sim->append_event(1, events.next());
+    stage.wait_until([&] { return rows->rowCount() == before + MONITORING_BURST && stage.waiting().isEmpty(); },
+                     QStringLiteral("the monitored events"));
+    // Let the waiting notice close before the picture; the burst re-sorts
+    // the table, newest first.
+    stage.wait_until([] { return QApplication::activeModalWidget() == nullptr; }, QStringLiteral("the notice's end"));
+    ui.table->scrollToTop();
+    QApplication::processEvents();
+    shoot_window(QStringLiteral("monitoring"));
+
+    stage.expect(QStringLiteral("addresses while monitoring"), is_a<SelectMZOAdressDialog>(),
+                 [](QWidget* w) { type_and_apply(w, QStringLiteral("1")); });
+    stage.expect(QStringLiteral("reading refused while monitoring"), box_saying(QStringLiteral("Остановите мониторинг")),
+                 [this](QWidget* w) {
+                     stage.shoot(w, QStringLiteral("monitoring-refusal"));
+                     w->close();
+                 });
+    click_through(ui.btn_start_reading, QStringLiteral("reading while monitoring"));
+    ui.btn_monitoring->click();
+}
+
+void Tour::about()
+{
+    stage.expect(QStringLiteral("About"), is_a<AboutProgramDialog>(), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("about"));
+        w->close();
+    });
+    window->show_about_program_dialog();
+    stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("About"));
+}
+
+// The box as the program's handler shows it, with the report of a failure
+// that SQLite might give; shown, not run, since its end quits the program.
+void Tour::critical_error()
+{
+    const QString report = failure_report(std::make_exception_ptr(std::runtime_error("disk I/O error")));
+    QMessageBox box(QMessageBox::Critical, CRITICAL_ERROR_TITLE, CRITICAL_ERROR_TEXT + report);
+    stage.expect(QStringLiteral("critical error box"), titled(CRITICAL_ERROR_TITLE), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("critical-error"));
+        w->close();
+    });
+    box.show();
+    stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("the critical error box"));
+}
+
+// A second window started in a folder whose message file has a bad line: its
+// check shows the box and the window is not built further.
+void Tour::broken_message_file()
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("broken"));
+    QDir().mkpath(folder + QStringLiteral("/messages"));
+    for (const QString& file : {PVN_MESSAGES_FILE, MZO_MESSAGES_FILE})
+        QFile::copy(file, QDir(folder).filePath(file));
+    QFile mzo(QDir(folder).filePath(MZO_MESSAGES_FILE));
+    if (mzo.open(QIODevice::Append))
+        mzo.write("1O5 red Ошибка связи\n");
+    mzo.close();
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    stage.expect(QStringLiteral("message file box"), box_saying(QStringLiteral("Устраните ошибку")), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("message-files-error"));
+        w->close();
+    });
+    MainWindow second(*store, load_startup_dictionaries());
+    QDir::setCurrent(previous);
+}
+
+}  // namespace
+
+QStringList take_guide_pictures(const QString& folder)
+{
+    return Tour(folder).run();
+}
