@@ -41,7 +41,8 @@ TEST(GuideMessages, EveryMessageOfTheGuidesTableIsTheProgramsText)
 {
     const QList<QStringList> rows = guide_message_rows(user_guide_text());
     ASSERT_FALSE(rows.isEmpty()) << "no message table (header \"| Сообщение |\") in the guide";
-    const QStringList literals = source_literals(source_path(QStringLiteral("src")));
+    const QStringList literals = source_literals(source_path(QStringLiteral("src"))) +
+                                 source_literals(source_path(QStringLiteral("tools/mzo-read")));
     ASSERT_FALSE(literals.isEmpty());
     for (const QStringList& spans : rows) {
         EXPECT_FALSE(spans.isEmpty()) << "a row of the message table without a message in backticks";

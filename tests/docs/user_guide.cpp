@@ -76,8 +76,10 @@ QList<QStringList> guide_message_rows(const QString& guide)
         }
         if (!in_table)
             continue;
-        if (!line.startsWith(QLatin1Char('|')))
-            break;
+        if (!line.startsWith(QLatin1Char('|'))) {
+            in_table = false;
+            continue;
+        }
         if (line.startsWith(QStringLiteral("|---")))
             continue;
         const QString first_cell = line.section(QLatin1Char('|'), 1, 1);
