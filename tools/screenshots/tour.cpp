@@ -43,10 +43,11 @@
 namespace {
 
 // The guide's readers work on Windows: the pictures name the simulated line
-// as a COM port. The program reaches it through a link in the working
-// directory, by a path that only the pictures replace with the port name.
+// as a COM port. The program reaches it through a link in the run's own
+// working directory, by its absolute path, which only the pictures replace
+// with the port name. The path is the run's own, and so is the port's lock
+// file named after it: two runs at once do not take each other's port.
 const QString SIM_PORT = QStringLiteral("COM5");
-const QString SIM_PORT_PATH = QStringLiteral("./COM5");
 const QString EXPORT_FILE = QStringLiteral("Журнал МЗО-И.txt");
 constexpr int WINDOW_WIDTH = 1100;
 constexpr int WINDOW_HEIGHT = 700;
@@ -115,6 +116,7 @@ private:
 
     Stage stage;
     std::unique_ptr<MzoSimulator> sim;
+    QString sim_port_path;
     std::optional<Session> store;
     std::unique_ptr<MainWindow> window;
 };
@@ -122,7 +124,8 @@ private:
 QStringList Tour::run()
 {
     MzoSimulator::Options options;
-    options.link_path = QDir::current().filePath(SIM_PORT_PATH);
+    sim_port_path = QDir::current().absoluteFilePath(SIM_PORT);
+    options.link_path = sim_port_path;
     // At the line's real rate, so that the progress has time to show.
     options.pace = true;
     sim = std::make_unique<MzoSimulator>(options);
@@ -174,7 +177,7 @@ void Tour::shoot_window(const QString& name)
 {
     QLabel* port = window->widgets().label_current_port;
     const QString real = port->text();
-    port->setText(QString(real).replace(SIM_PORT_PATH, SIM_PORT));
+    port->setText(QString(real).replace(sim_port_path, SIM_PORT));
     stage.shoot(window.get(), name);
     port->setText(real);
 }
@@ -221,7 +224,7 @@ void Tour::choosing_port()
         dialog.combobox_ports->setCurrentText(SIM_PORT);
         dialog.checkbox_remember_port->setChecked(true);
         stage.shoot(w, QStringLiteral("select-port"));
-        dialog.combobox_ports->setItemText(dialog.combobox_ports->currentIndex(), SIM_PORT_PATH);
+        dialog.combobox_ports->setItemText(dialog.combobox_ports->currentIndex(), sim_port_path);
         dialog.btn_ok->click();
     });
     click_through(window->widgets().btn_select_port, QStringLiteral("the port choice"));
