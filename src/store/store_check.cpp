@@ -2,6 +2,7 @@
 
 #include "store/crud.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -79,4 +80,13 @@ void check_store_file(const QString& path)
         if (!found.isEmpty() && found != expected)
             throw ForeignTableError(QString::fromLatin1(table), found, expected);
     }
+}
+
+QString foreign_table_text(const ForeignTableError& error, const QString& path)
+{
+    return QStringLiteral("Файл \"%1\" не является базой данных этой программы: в таблице «%2» столбцы (%3), "
+                          "а программе нужны (%4). Файл не изменён. Перенесите или переименуйте его; при "
+                          "следующем запуске программа создаст новую базу данных.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), error.table,
+             error.found.join(QStringLiteral(", ")), error.expected.join(QStringLiteral(", ")));
 }

@@ -18,6 +18,10 @@ public:
     QStringList expected;  // the same for the table create_tables makes
 };
 
+// What the user is told about the store file `path` that `error` refused:
+// which table differs, how, and that the file was left as it is.
+QString foreign_table_text(const ForeignTableError& error, const QString& path = DB_FILE_NAME);
+
 // Reads the file through a read-only connection, so that nothing in it
 // changes (not even its journal mode). Passes when no file of that name
 // exists yet or when each of the program's tables that it holds has exactly the

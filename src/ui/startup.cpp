@@ -13,8 +13,6 @@
 #include "ui/window_placement.h"
 #include "logs_configs.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -66,15 +64,6 @@ QString database_failure_text(std::exception_ptr failure)
            (advice.isEmpty() ? QString() : advice + QLatin1Char(' ') + THEN_RESTART + QLatin1Char(' ')) +
            QStringLiteral("Код ошибки: ") +
            failure_report(failure);
-}
-
-QString foreign_table_text(const ForeignTableError& error)
-{
-    return QStringLiteral("Файл \"%1\" не является базой данных этой программы: в таблице «%2» столбцы (%3), "
-                          "а программе нужны (%4). Файл не изменён. Перенесите или переименуйте его; при "
-                          "следующем запуске программа создаст новую базу данных.")
-        .arg(QDir::toNativeSeparators(QFileInfo(DB_FILE_NAME).absoluteFilePath()), error.table,
-             error.found.join(QStringLiteral(", ")), error.expected.join(QStringLiteral(", ")));
 }
 
 }  // namespace

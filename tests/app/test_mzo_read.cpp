@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -201,6 +203,21 @@ TEST_F(MzoReadTest, AMessageFileFaultOrABusyStoreEndsTheRunBeforeTheLine)
     EXPECT_EQ(busy.status, 5);
     EXPECT_TRUE(busy.err.contains(QStringLiteral("уже запущена"))) << busy.err.toStdString();
     EXPECT_FALSE(QFile::exists(file("held.db")));
+    EXPECT_FALSE(QFile::exists(file("o.txt")));
+
+    // A store file from elsewhere is named with its differing table and left as it is.
+    sqlite3* foreign = nullptr;
+    ASSERT_EQ(sqlite3_open(file("foreign.db").toUtf8().constData(), &foreign), SQLITE_OK);
+    sqlite3_exec(foreign, "CREATE TABLE event (id INTEGER PRIMARY KEY, name TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_close(foreign);
+    const QByteArray foreign_bytes = read_bytes(file("foreign.db"));
+    const MzoReadRun foreign_store = run({"--port", sim.port_name(), "--units", "1", "--out", file("o.txt"),
+                                          "--db", file("foreign.db")});
+    EXPECT_EQ(foreign_store.status, 5);
+    EXPECT_TRUE(foreign_store.err.contains(
+        QStringLiteral("не является базой данных этой программы: в таблице «event» столбцы (id INTEGER, name TEXT)")))
+        << foreign_store.err.toStdString();
+    EXPECT_EQ(read_bytes(file("foreign.db")), foreign_bytes);
     EXPECT_FALSE(QFile::exists(file("o.txt")));
     EXPECT_TRUE(sim.requests().empty());
 }

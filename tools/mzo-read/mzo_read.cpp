@@ -123,9 +123,7 @@ std::optional<QString> prepare_store(const QString& db, RunStore& store)
         create_tables(*store.session);
         clear_events_db(*store.session);
     } catch (const ForeignTableError& error) {
-        return QStringLiteral("Файл \"%1\" не является базой данных программы: в таблице «%2» другие столбцы. "
-                              "Файл не изменён.")
-            .arg(QDir::toNativeSeparators(store.path), error.table);
+        return foreign_table_text(error, store.path);
     } catch (const std::exception& error) {
         return QStringLiteral("Не удалось открыть базу данных %1. Код ошибки: %2")
             .arg(QDir::toNativeSeparators(store.path), QString::fromUtf8(error.what()));
