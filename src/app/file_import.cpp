@@ -29,13 +29,23 @@ void FileImportController::stop_downloading_from_file_after_finish(const QString
     // The store holds the file's events now.
     unacknowledged_packets->forget_all();
     download_from_file_thread.quit();
-    emit finished(filename);
+    try {
+        emit finished(filename);
+    } catch (...) {
+        emit batch_ended();
+        throw;
+    }
     emit batch_ended();
 }
 
 void FileImportController::downloading_from_file_error(bool)
 {
     download_from_file_thread.quit();
-    emit failed();
+    try {
+        emit failed();
+    } catch (...) {
+        emit batch_ended();
+        throw;
+    }
     emit batch_ended();
 }

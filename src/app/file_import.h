@@ -3,7 +3,7 @@
 // its own replaces the stored events with the file's. The rows it sends are
 // one batch with explicit bounds: batch_started when the import starts (the
 // rows shown so far are to go), the file's rows, then finished or failed and
-// after their receivers have returned batch_ended.
+// after their receivers have returned (or one of them has thrown) batch_ended.
 #include "app/job_thread.h"
 #include "core/models.h"
 #include "workers/unacknowledged_packets.h"

@@ -82,7 +82,14 @@ void MonitoringController::monitoring_error(const QString& message)
     // meanwhile; only the running worker's failure ends monitoring.
     if (!is_from_running_monitoring())
         return;
-    emit failed(message);
+    try {
+        emit failed(message);
+    } catch (...) {
+        // Whoever was to stop monitoring did not get that far.
+        if (is_monitoring_running)
+            stop_monitoring();
+        throw;
+    }
 }
 
 bool MonitoringController::is_from_running_monitoring() const
@@ -99,7 +106,14 @@ void MonitoringController::burst_started()
 void MonitoringController::burst_ended()
 {
     monitoring_batch_open = false;
-    emit batch_ended();
+    try {
+        emit batch_ended();
+    } catch (...) {
+        // The rows are not held back for good.
+        if (monitoring_refill_at_batch_end)
+            refill();
+        throw;
+    }
     if (monitoring_refill_at_batch_end)
         refill();
 }

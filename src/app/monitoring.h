@@ -17,6 +17,10 @@
 // (release_rows) and no burst of monitoring is under way, the table is to be
 // filled afresh from the store (refill_table), and monitoring's rows then
 // count only above the last id shown (rows_shown_up_to).
+//
+// A receiver that throws leaves the controller's state as it would be had it
+// returned: a failure's receiver that did not get as far as stopping
+// monitoring, a burst's end that did not get as far as the refill.
 #include "app/job_thread.h"
 #include "core/events_codes.h"
 #include "core/models.h"

@@ -121,6 +121,9 @@ void ReadingRunController::set_total_reading_time()
 // The unit's values as they stood when its status arrived, just before its end is handled.
 void ReadingRunController::get_mzo_reading_status(int adress, const QString& status)
 {
+    // Late news of a unit whose run was abandoned.
+    if (!unit_in_progress)
+        return;
     mzo_log_reading_results.append(MZOReadingResult{adress, status, count_of_log_entries_in_mzo,
                                                     one_reading_rec_packets_count, reading_progress_dialog_time});
 }
@@ -150,18 +153,40 @@ void ReadingRunController::set_progressbar_value(bool)
 
 void ReadingRunController::stop_reading_after_finish(bool is_error)
 {
-    end_unit(is_error);
+    if (!unit_in_progress)
+        return;
+    try {
+        end_unit(is_error);
+    } catch (...) {
+        abandon_run();
+        throw;
+    }
     unit_end_handled();
 }
 
 void ReadingRunController::reading_from_mzo_error(const QString& error_msg)
 {
-    emit reading_failed(error_msg);
-    end_unit(true);
-    // In a run of several addresses the failure shows in the results.
-    if (count_of_adresses == 1)
-        emit show_reading_error(error_msg);
+    if (!unit_in_progress)
+        return;
+    try {
+        emit reading_failed(error_msg);
+        end_unit(true);
+        // In a run of several addresses the failure shows in the results.
+        if (count_of_adresses == 1)
+            emit show_reading_error(error_msg);
+    } catch (...) {
+        abandon_run();
+        throw;
+    }
     unit_end_handled();
+}
+
+void ReadingRunController::abandon_run()
+{
+    is_mzo_reading_canceled = true;
+    event_log_reading_thread.stop();
+    unit_in_progress = false;
+    run_in_progress = false;
 }
 
 void ReadingRunController::end_unit(bool is_error)
@@ -205,7 +230,12 @@ void ReadingRunController::go_on_when_released()
 
 void ReadingRunController::go_on()
 {
-    emit unit_released();
+    try {
+        emit unit_released();
+    } catch (...) {
+        abandon_run();
+        throw;
+    }
     start_next_unit();
 }
 

@@ -21,6 +21,9 @@
 // window shows its dialogs there): the next unit starts only after it has
 // returned. Once a failure other than "Нет связи", or a cancel, has set
 // is_mzo_reading_canceled, the remaining addresses are skipped.
+// A receiver of a unit's end or release that throws ends the run where it
+// stands: the worker is told to stop, no further unit starts, the run is no
+// longer in progress (without run_finished), and the failure goes on.
 #include "app/job_thread.h"
 #include "app/reading_result.h"
 #include "core/events_codes.h"
@@ -119,6 +122,8 @@ private:
     // Goes on once the unit's end has been handled and its worker released.
     void go_on_when_released();
     void go_on();
+    // A receiver has thrown: see the top of the file.
+    void abandon_run();
 
     const std::shared_ptr<const CodesDictionary> codes;
     const std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets;

@@ -164,6 +164,8 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
     // Close (main_window_close.cpp): stops every running worker.
     void closeEvent(QCloseEvent* event) override;
+    // Close: notes the application's quit (its event, sent to the application).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // `unacknowledged`: the memory of unacknowledged packets that every
@@ -179,6 +181,7 @@ private:
     void setup_about();
     void setup_port();
     void setup_reading();
+    void setup_close();
     QString startup_port_label_text();
     // The chosen port: the port label's text after its leading ": ";
     // NO_PORT_SELECTED ("Не выбран") when none is chosen.
@@ -241,17 +244,21 @@ private:
     // open, and the one shown while a stopped worker still holds the port.
     QPointer<DownloadingMessageDialog> monitoring_dialog;
     QPointer<DownloadingMessageDialog> port_wait_dialog;
-    // Until a stopped monitoring worker has let go of the port, the waiting
-    // dialog is shown; returns false when the window was closed meanwhile.
+    // Until a stopped monitoring worker has let go of the port (its last
+    // rows shown), the waiting dialog is shown; returns false when the
+    // window was closed or the application quits meanwhile.
     bool wait_for_stopped_monitoring();
 
     // Close (main_window_close.cpp): every job's worker is told to stop
     // (its cancel flag), then waited for, so that the workers end side by side.
     void stop_jobs();
     void wait_for_jobs();
-    // Set once the window has been closed: an end that a worker announced
-    // just before the close then shows no box, which would keep the program
-    // from ending.
+    // On the window's close and on the application's quit: the jobs are
+    // stopped and every nested loop of the window ends.
+    void leave_jobs();
+    // Set once the window has been closed or the application quits: an end
+    // that a worker announced just before then shows no box, which would keep
+    // the program from ending, and no nested loop of the window runs again.
     bool is_window_closed = false;
 
     // Export and import

@@ -4,12 +4,13 @@
 
 #include "logs_configs.h"
 #include "store/crud.h"
-#include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
 #include "workers/file_exchange.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 
 #include <exception>
@@ -18,9 +19,21 @@ namespace {
 
 const QString FILE_DIALOG_CAPTION = QStringLiteral("Выбор папки");
 const QString FILE_DIALOG_FILTER = QStringLiteral("Text files (*.txt)");
-// With no remembered path the save dialog proposes this name in the root
-// folder of the current drive.
-const QString DEFAULT_EXPORT_PATH = QStringLiteral("/Журнал МЗО-И");
+// With no remembered path the save dialog proposes this name in the user's
+// documents folder: a standard user of current Windows may not create files
+// in the root of the system drive.
+const QString DEFAULT_EXPORT_NAME = QStringLiteral("Журнал МЗО-И");
+
+const QString FOLDER_NOT_REMEMBERED_WARNING =
+    QStringLiteral("Папку файла запомнить не удалось: при следующем экспорте она не будет предложена.");
+
+QString default_export_path()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(DEFAULT_EXPORT_NAME);
+}
 
 }  // namespace
 
@@ -38,7 +51,7 @@ void MainWindow::setup_files()
 void MainWindow::save_to_file()
 {
     log_info(QStringLiteral("Старт экспорта журнала в файл."));
-    const QString start = get_save_file_path(session.value()).value_or(DEFAULT_EXPORT_PATH);
+    const QString start = get_save_file_path(session.value()).value_or(default_export_path());
     const QString filename =
         file_chooser.get_save_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
     if (filename.isEmpty())
@@ -54,12 +67,21 @@ void MainWindow::save_to_file()
         QMessageBox::information(this, QStringLiteral("Ошибка"), text);
         return;
     }
-    // The path is remembered only once the file is complete and in place. A
-    // store that cannot take it says so; the file is there all the same.
-    write_store(this, store_session.path(), [&] { remember_save_file_path(store_session, filename); });
+    // The path is remembered only once the file is complete and in place.
+    // The file is there whatever the store does with it: a store that cannot
+    // take the path costs only the next dialog's start.
+    bool folder_remembered = true;
+    try {
+        remember_save_file_path(store_session, filename);
+    } catch (const std::exception& error) {
+        folder_remembered = false;
+        log_error(QStringLiteral("Не удалось запомнить путь экспорта %1. Код ошибки:\n ").arg(filename) +
+                  QString::fromUtf8(error.what()));
+    }
     const QString text = QStringLiteral("Файл по адресу %1 успешно создан").arg(filename);
     log_info(text);
-    QMessageBox::information(this, QStringLiteral("Успешно"), text);
+    QMessageBox::information(this, QStringLiteral("Успешно"),
+                             folder_remembered ? text : text + QStringLiteral("\n\n") + FOLDER_NOT_REMEMBERED_WARNING);
 }
 
 void MainWindow::download_from_file()
@@ -68,6 +90,11 @@ void MainWindow::download_from_file()
     const QString filename =
         file_chooser.get_open_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
     if (filename.isEmpty())
+        return;
+    // A stopped monitoring worker's last rows must reach the table before the
+    // import replaces what it shows, never after. A running one goes on
+    // beside the import, its rows held back meanwhile.
+    if (!monitoring.is_running() && !wait_for_stopped_monitoring())
         return;
 
     // The table shows the file's rows once the import has replaced the store.

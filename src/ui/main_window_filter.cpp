@@ -57,6 +57,10 @@ void MainWindow::filter()
     const std::optional<EventFilter> criteria = read_filter_criteria();
     if (!criteria)
         return;
+    // A stopped monitoring worker's last rows come before the filtered ones,
+    // which replace them, never on top of them.
+    if (!wait_for_stopped_monitoring())
+        return;
 
     ui.table->setSortingEnabled(false);
     show_events(get_filtered_events(session.value(), *criteria));

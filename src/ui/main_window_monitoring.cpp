@@ -3,8 +3,10 @@
 // MonitoringController (app/monitoring.h).
 //
 // A stop returns at once; the stopped worker may still finish its exchange
-// with the unit. Until it has let go of the port, a start of monitoring or a
-// reading run waits for it with the waiting dialog.
+// with the unit and send that packet's rows. Until it has let go of the port,
+// a start of monitoring or a reading run waits for it with the waiting
+// dialog, and so do an import and a filter: the late rows must come before
+// the table is filled afresh, never on top of it.
 #include "ui/main_window.h"
 
 #include "app/start_refusal.h"

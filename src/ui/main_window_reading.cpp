@@ -84,7 +84,10 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
     table_model->clear();
 
     reading_run.start_reading_all_mzo(port, adresses);
-    while (reading_run.is_run_in_progress()) {
+    // Each pass runs one loop. Once the window is closed or the application
+    // quits, the run is left where it stands (its worker stopped): a loop
+    // run after a quit returns at once, -1 for a plain event loop.
+    while (reading_run.is_run_in_progress() && !is_window_closed) {
         if (reading_progress_modal_dialog->isVisible()) {
             reading_progress_modal_dialog->exec();
             continue;
@@ -92,8 +95,11 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
         QEventLoop between_units;
         connect(&reading_run, &ReadingRunController::unit_started, &between_units, &QEventLoop::quit);
         connect(&reading_run, &ReadingRunController::run_finished, &between_units, &QEventLoop::quit);
-        between_units.exec(QEventLoop::ExcludeUserInputEvents);
+        if (between_units.exec(QEventLoop::ExcludeUserInputEvents) < 0)
+            leave_jobs();
     }
+    if (is_window_closed)
+        return;
 
     reading_statistic_modal_dialog = std::make_unique<SuccessReadingMultipleDialog>();
     reading_statistic_modal_dialog->show();
@@ -104,6 +110,8 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
         QStringLiteral("Общее время чтения: ") + duration_text(reading_run.run_seconds()));
     reading_statistic_modal_dialog->exec();
     reading_statistic_modal_dialog.reset();
+    if (is_window_closed)
+        return;
 
     // Switching sorting on re-sorts the rows by the header's sort column and order.
     ui.table->setSortingEnabled(true);

@@ -51,21 +51,6 @@ int end_early(int& argc, char** argv, const QString& text, int status)
     return status;
 }
 
-QString database_failure_text(std::exception_ptr failure)
-{
-    QString advice;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError& error) {
-        advice = store_failure_advice(store_failure_of(error), DB_FILE_NAME);
-    } catch (...) {
-    }
-    return QStringLiteral("Не удалось открыть базу данных %1. ").arg(DB_FILE_NAME) +
-           (advice.isEmpty() ? QString() : advice + QLatin1Char(' ') + THEN_RESTART + QLatin1Char(' ')) +
-           QStringLiteral("Код ошибки: ") +
-           failure_report(failure);
-}
-
 }  // namespace
 
 int run_program(int& argc, char** argv)
@@ -86,7 +71,8 @@ int run_program(int& argc, char** argv)
     } catch (const ForeignTableError& error) {
         return end_early(argc, argv, foreign_table_text(error), EXIT_FOREIGN_DATABASE);
     } catch (...) {
-        return end_early(argc, argv, database_failure_text(std::current_exception()), EXIT_DATABASE_FAILED);
+        return end_early(argc, argv, store_open_failure_text(std::current_exception(), DB_FILE_NAME, DB_FILE_NAME),
+                         EXIT_DATABASE_FAILED);
     }
 
     // A failed load prints "ошибка" itself; the window's check reports it.

@@ -3,6 +3,8 @@
 // deal with (another program holds "sqlite.db", the disk is full, the file
 // may only be read) is told in a box and the program goes on; a restart
 // would not help until the cause is dealt with.
+#include "store/store_failures.h"
+
 #include <QString>
 
 #include <chrono>
@@ -15,10 +17,6 @@ class QWidget;
 // well below this; a lock held longer belongs to another program, and the
 // window is not frozen waiting for it.
 inline constexpr std::chrono::milliseconds WINDOW_BUSY_TIMEOUT{250};
-
-// The sentence after the cause's advice: what to do once it is dealt with.
-inline const QString THEN_RETRY = QStringLiteral("Затем повторите действие.");
-inline const QString THEN_RESTART = QStringLiteral("Затем запустите программу снова.");
 
 // Runs `write`. A DatabaseError whose cause the user can deal with is logged
 // at ERROR with SQLite's own text and shown in a warning box titled "Ошибка"

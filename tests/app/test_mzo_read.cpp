@@ -8,6 +8,7 @@
 #include "core/export_format.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "store/store_failures.h"
 #include "store/store_lock.h"
 #include "support/file_contents.h"
 #include "support/linked_unit.h"
@@ -19,13 +20,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -219,7 +226,82 @@ TEST_F(MzoReadTest, AMessageFileFaultOrABusyStoreEndsTheRunBeforeTheLine)
         << foreign_store.err.toStdString();
     EXPECT_EQ(read_bytes(file("foreign.db")), foreign_bytes);
     EXPECT_FALSE(QFile::exists(file("o.txt")));
+
+    // A store whose write lock another program holds gets the window's
+    // advice for a busy store.
+    {
+        Session store(file("busy.db"));
+        create_tables(store);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file("busy.db").toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const MzoReadRun locked = run({"--port", sim.port_name(), "--units", "1", "--out", file("o.txt"), "--db",
+                                   file("busy.db")});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(locked.status, 5);
+    EXPECT_TRUE(locked.err.contains(QStringLiteral("Не удалось открыть базу данных %1. ").arg(file("busy.db")) +
+                                    store_failure_advice(StoreFailure::busy, file("busy.db")) + QLatin1Char(' ') +
+                                    THEN_RESTART + QStringLiteral(" Код ошибки: ")))
+        << locked.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("o.txt")));
     EXPECT_TRUE(sim.requests().empty());
+}
+
+// Ctrl+C (SIGINT) or SIGTERM during a reading: the unit ends "Отмена" as
+// after the window's cancel, the output file is not written, a store of its
+// own is removed and one named by --db keeps what was read; status 6.
+TEST_F(MzoReadTest, AnInterruptedReadingCleansUpAndEndsWithItsOwnStatus)
+{
+    sim.add_unit(1, generate_log(2000, 1));
+    const QString temporary = file("tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const struct {
+        const char* name;
+        int signal;
+        bool own_store;
+    } cases[] = {
+        {"SIGINT, its own store", SIGINT, true},
+        {"SIGTERM, a --db store", SIGTERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.clear_requests();
+        QStringList arguments{"--port", sim.port_name(), "--units", "1", "--out", file("o.txt")};
+        if (!c.own_store)
+            arguments << "--db" << file("своя.db");
+        QProcess process;
+        process.setWorkingDirectory(workdir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        process.setProcessEnvironment(environment);
+        process.start(qEnvironmentVariable("MZO_READ_PROGRAM"), arguments);
+        ASSERT_TRUE(process.waitForStarted(30000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return sim.requests_to(sim::PACKET_REGISTER).size() >= 2; }, 30000))
+            << "the reading is under way";
+        ASSERT_EQ(::kill(pid_t(process.processId()), c.signal), 0);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "not ended by the signal itself";
+        EXPECT_EQ(process.exitCode(), 6) << (out + err).toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral(" — Отмена"))) << out.toStdString();
+        const QString said = QStringLiteral("mzo-read: чтение прервано, файл %1 не записан; ").arg(file("o.txt"));
+        EXPECT_FALSE(QFile::exists(file("o.txt")));
+        EXPECT_TRUE(QDir(temporary).isEmpty()) << "no temporary store left behind";
+        if (c.own_store) {
+            EXPECT_TRUE(err.contains(said + QStringLiteral("временная база данных удалена"))) << err.toStdString();
+        } else {
+            EXPECT_TRUE(err.contains(said + QStringLiteral("прочитанные события остаются в базе данных ") +
+                                     file("своя.db")))
+                << err.toStdString();
+            Session store(file("своя.db"));
+            EXPECT_GE(count_events(store), 8) << "what was read stays";
+            EXPECT_FALSE(QFile::exists(file("своя.db.lock")));
+        }
+    }
 }
 
 // Every address is asked once for its unit type and nothing else; a unit of

@@ -9,6 +9,7 @@
 #include "core/exceptions.h"
 #include "unit_log.h"
 
+#include <stdexcept>
 
 namespace {
 
@@ -152,6 +153,40 @@ TEST_F(ReadingRunControllerTest, TheNextUnitWaitsForTheReceiversOfTheUnitsEnd)
 
     EXPECT_EQ(statuses(), (QStringList{"1 Успешно 3/3", "2 Успешно 3/3"}));
     EXPECT_EQ(announced.count(QStringLiteral("unit_released")), 2);
+}
+
+// A receiver of the unit's end that throws (here when the unit's end is
+// handed over as the worker would hand it): the run ends where it stands,
+// its worker stopped, no further unit, the worker's late news ignored; the
+// next run goes as usual.
+TEST_F(ReadingRunControllerTest, AReceiverThatThrowsEndsTheRunWhereItStands)
+{
+    simulator.add_unit(1, generate_log(2000, 5));
+    simulator.add_unit(2, generate_log(3, 6));
+    bool thrown = false;
+    QObject::connect(&run, &ReadingRunController::unit_finished, [&thrown] {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("receiver");
+        }
+    });
+    ASSERT_FALSE(run.refusal({1, 2}, simulator.port_name(), false));
+    clear_stored_events();
+    run.start_reading_all_mzo(simulator.port_name(), {1, 2});
+    ASSERT_TRUE(wait_until([this] { return !rows.isEmpty(); })) << "unit 1 is being read";
+
+    EXPECT_THROW(run.stop_reading_after_finish(false), std::runtime_error);
+    EXPECT_FALSE(run.is_run_in_progress());
+    EXPECT_TRUE(run.reading_canceled());
+    // Released after every signal its worker sent.
+    ASSERT_TRUE(wait_until([this] { return run.reading_worker_thread() == nullptr; })) << "the worker has ended";
+    EXPECT_EQ(announced, (QStringList{"unit_started(1)", "unit_finished(success)"}));
+    EXPECT_TRUE(run.results().isEmpty()) << "no late status";
+
+    announced.clear();
+    read({2});
+    EXPECT_EQ(statuses(), (QStringList{"2 Успешно 3/3"}));
+    EXPECT_EQ(announced.last(), QStringLiteral("run_finished"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #ifdef Q_OS_UNIX
 
+#include "device/port_lock.h"
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
@@ -22,6 +23,7 @@
 #include "support/process_output.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
+#include "ui/critical_error.h"
 #include "ui/startup.h"
 #include "unit_log.h"
 
@@ -347,6 +349,85 @@ TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
     EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
     Session store = get_session();
     EXPECT_EQ(count_events(store), count);
+}
+
+// A failure in the user-interface thread while one of the window's nested
+// loops waits (a reading run's progress, a unit's result, the import's
+// waiting dialog, the wait for a stopped monitoring worker): the critical box,
+// and once it is answered the program ends with status 0 within moments, its
+// workers stopped and waited for, the port free.
+TEST_F(CrashSafetyTest, AFailureDuringANestedLoopEndsTheProgramWithStatusZero)
+{
+    const QString file = workdir.file(QStringLiteral("импорт.txt"));
+    workdir.write_file(QStringLiteral("импорт.txt"), numbered_export_file(200000));
+    const QString stop_file = workdir.file(QStringLiteral("stop-now"));
+    const struct {
+        const char* name;
+        QString action;
+        QString fail_in;
+        int unit_events;  // 0: no unit on the line
+        bool paced;
+    } cases[] = {
+        {"a reading run", QStringLiteral("read"), QStringLiteral("reading"), 2000, true},
+        {"a unit's result", QStringLiteral("read"), QStringLiteral("result"), 5, false},
+        {"the import's waiting dialog", QStringLiteral("import"), QStringLiteral("waiting"), 0, false},
+        {"the wait for a stopped monitoring worker", QStringLiteral("monitor_then_read"), QStringLiteral("waiting"),
+         5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stop_file);
+        QFile::remove(workdir.file(QStringLiteral("bin/logs/mzo.log")));
+        simulator.reset();
+        if (c.unit_events > 0)
+            serve_unit(c.unit_events, c.paced);
+        const bool stops_monitoring = c.action == QStringLiteral("monitor_then_read");
+        if (stops_monitoring) {
+            // The stop comes while the unit does not answer the packet's
+            // acknowledgement, which then takes all its attempts.
+            simulator->update_faults(UNIT, [](UnitFaults& faults) {
+                faults.fail_acknowledgements = 3;
+                faults.forget_unacknowledged_packet = true;
+            });
+        }
+        QProcess program;
+        start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), c.action},
+                                {QStringLiteral("MZO_DRIVER_FILE"), file},
+                                {QStringLiteral("MZO_DRIVER_STOP_FILE"), stop_file},
+                                {QStringLiteral("MZO_DRIVER_FAIL_IN"), c.fail_in}});
+        if (stops_monitoring) {
+            ASSERT_TRUE(poll_until(
+                [this] {
+                    const std::vector<RequestRecord> requests = simulator->requests();
+                    return requests.size() >= 2 && requests.back().start_register == sim::COUNT_REGISTER &&
+                           requests[requests.size() - 2].start_register == sim::PACKET_REGISTER;
+                },
+                30000));
+            QFile touch(stop_file);
+            ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+        }
+        const auto [ended, out, err] = wait_for_end(program, 60000);
+        ASSERT_TRUE(ended) << "the process ends: " << out.toStdString();
+
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("box Критическая ошибка: ") + CRITICAL_ERROR_TEXT.section('\n', 0, 0)))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("сбой в потоке окна"))) << out.toStdString();
+        const qint64 failing = stamp(out, QStringLiteral("failing"));
+        const qint64 exiting = stamp(out, QStringLiteral("exiting"));
+        ASSERT_GE(failing, 0) << out.toStdString();
+        ASSERT_GE(exiting, failing) << out.toStdString();
+        // A hang guard only; the time itself is reported.
+        EXPECT_LT(exiting - failing, 10000) << "from the failure to the end of the program";
+        std::cout << "[ failure  ] " << c.name << ": " << (exiting - failing) << " ms to the end\n";
+        EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
+        EXPECT_EQ(integrity_check(), QStringLiteral("ok"));
+        if (simulator) {
+            EXPECT_FALSE(QFile::exists(serial_port_lock_file_path(simulator->port_name())));
+            EXPECT_TRUE(port_is_usable(simulator->port_name())) << "no worker holds the port";
+        }
+    }
 }
 
 // A second copy started in the folder of a running one (a double click twice

@@ -214,7 +214,14 @@ protected:
 
 TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
 {
+    // The user's documents folder is found under the home folder.
+    const EnvironmentVariable home("HOME", workdir.path().toLocal8Bit());
+    const EnvironmentVariable config_home("XDG_CONFIG_HOME", workdir.file(QStringLiteral(".config")).toLocal8Bit());
     MainWindow& w = files_window();
+    // Nothing remembered: the import's dialog keeps its own start.
+    ui().btn_download_from_file->click();
+    ASSERT_EQ(open_asks.size(), 1);
+    EXPECT_EQ(open_asks[0].start, QString());
     store_earlier_events();
     ui().checkbox_mzo->setChecked(true);
     ui().filter_mzo->setText(QStringLiteral("3"));
@@ -229,7 +236,8 @@ TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
     EXPECT_EQ(seen.box_icon, QMessageBox::Information);
     ASSERT_EQ(save_asks.size(), 1);
     EXPECT_EQ(save_asks[0].caption, CAPTION);
-    EXPECT_EQ(save_asks[0].start, QStringLiteral("/Журнал МЗО-И"));
+    EXPECT_EQ(save_asks[0].start, workdir.file(QStringLiteral("Documents/Журнал МЗО-И")))
+        << "the user's documents folder, not the root of the drive";
     EXPECT_EQ(save_asks[0].filter, FILTER);
 
     const QString reference = workdir.file(QStringLiteral("reference.txt"));
@@ -319,6 +327,61 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo::exists(workdir.file(QStringLiteral("нет папки"))));
+}
+
+// The file is written, but the store does not take its folder: the export
+// is reported as a success with a plain warning, the store's reason goes to
+// the log, and the program goes on; the next export remembers as usual.
+TEST_F(FilesWindowTest, AnExportWhoseFolderCannotBeRememberedIsASuccessWithAWarning)
+{
+    files_window();
+    store_earlier_events();
+    ui().btn_save_to_file->setEnabled(true);
+    const QString earlier = workdir.file(QStringLiteral("Журнал.txt"));
+    answer = earlier;
+    ASSERT_EQ(click_answering_box(ui().btn_save_to_file).box_title, QStringLiteral("Успешно"));
+
+    const struct {
+        const char* name;
+        const char* fault;  // SQL that makes the store fail the write
+        const char* undo;
+        QString reason;     // SQLite's text, in the ERROR record
+    } cases[] = {
+        {"the store fails the write",
+         "CREATE TRIGGER fail_save_path BEFORE INSERT ON save_file_path BEGIN SELECT RAISE(FAIL, 'сбой записи'); END",
+         "DROP TRIGGER fail_save_path", QStringLiteral("сбой записи")},
+        {"another program holds the store", "BEGIN IMMEDIATE", "ROLLBACK", QStringLiteral("database is locked")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session other = get_session();
+        ASSERT_EQ(sqlite3_exec(other.handle(), c.fault, nullptr, nullptr, nullptr), SQLITE_OK);
+        answer = workdir.file(QStringLiteral("новый %1.txt").arg(c.name));
+        const Seen seen = click_answering_box(ui().btn_save_to_file);
+
+        const QString text = QStringLiteral("Файл по адресу %1 успешно создан").arg(answer);
+        EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
+        EXPECT_EQ(seen.box_text, text + QStringLiteral("\n\nПапку файла запомнить не удалось: при следующем "
+                                                       "экспорте она не будет предложена."));
+        EXPECT_EQ(seen.box_icon, QMessageBox::Information);
+        EXPECT_TRUE(QFileInfo::exists(answer)) << "the file is there";
+        EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - ") + text));
+        const QString error_record =
+            QStringLiteral("[ERROR] - Не удалось запомнить путь экспорта %1. Код ошибки:\n ").arg(answer);
+        const int at = log_text().lastIndexOf(error_record);
+        ASSERT_GE(at, 0) << log_text().toStdString();
+        EXPECT_TRUE(log_text().mid(at).section(QLatin1Char('"'), 0, 0).contains(c.reason))
+            << log_text().mid(at).toStdString();
+        ASSERT_EQ(sqlite3_exec(other.handle(), c.undo, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(get_save_file_path(*store), earlier) << "the earlier folder is still offered";
+        EXPECT_EQ(save_asks.last().start, earlier);
+    }
+
+    // Once the store takes writes again, the next export is remembered.
+    answer = workdir.file(QStringLiteral("после.txt"));
+    const Seen seen = click_answering_box(ui().btn_save_to_file);
+    EXPECT_EQ(seen.box_text, QStringLiteral("Файл по адресу %1 успешно создан").arg(answer));
+    EXPECT_EQ(get_save_file_path(*store), answer);
 }
 
 TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)

@@ -12,6 +12,7 @@
 #include "logs_configs.h"
 #include "monitoring_fixture.h"
 #include "store/crud.h"
+#include "support/export_lines.h"
 #include "support/file_contents.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "unit_log.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -445,6 +447,72 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
         } else {
             EXPECT_EQ(success, -1);
         }
+        window.reset();
+    }
+}
+
+// A stopped worker still finishing its packet (its acknowledgement failing
+// through all its attempts) sends that packet's rows late. An import or a
+// filter pressed meanwhile waits for them: afterwards the table shows exactly
+// the events the store holds (or those of them that the filter selects).
+TEST_F(MonitoringTest, RowsOfAStoppedWorkerNeverReachTheTableAfterAnImportOrAFilter)
+{
+    enum class Then { import, filter };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {
+        {"Загрузить из файла", Then::import},
+        {"Фильтровать", Then::filter},
+    };
+    const std::vector<UnitEvent> log = generate_log(5, 21);
+    workdir.write_file(QStringLiteral("импорт.txt"), export_file({export_line(1), export_line(2), export_line(3)}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator->add_unit(UNIT, log);
+        simulator->update_faults(UNIT, [](UnitFaults& f) {
+            f.fail_acknowledgements = CONNECTION_ATTEMPTS_COUNT;
+            f.forget_unacknowledged_packet = true;
+        });
+        simulator->clear_requests();
+        MainWindow& w = monitoring_window(WorkerTiming{300ms, 100ms});
+        const MainWindowUi& ui = w.widgets();
+        FileChooser chooser;
+        chooser.get_open_file_name = [this](QWidget*, const QString&, const QString&, const QString&) {
+            return workdir.file(QStringLiteral("импорт.txt"));
+        };
+        w.set_file_chooser(chooser);
+        ModalWatch watch;
+
+        press(ui.btn_monitoring);
+        ASSERT_TRUE(wait_until(
+            [this] { return requests_to(DATA_PACKET_REGISTER) == 1 && counts_after_last_packet(*simulator) >= 1; },
+            10s));
+        press(ui.btn_monitoring);
+        ASSERT_EQ(count_events(*store), 5) << "the packet is stored";
+        ASSERT_EQ(table_rows(), 0) << "its rows are still on their way";
+        if (c.then == Then::import) {
+            press(ui.btn_download_from_file);  // returns once the import has ended
+        } else {
+            ASSERT_TRUE(ui.btn_filter->isEnabled());
+            ui.checkbox_mzo->setChecked(true);
+            ui.filter_mzo->setText(QString::number(log[0].mzo));
+            press(ui.btn_filter);
+        }
+        ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 10s)) << "the stopped worker has ended";
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(watch.waiting_dialogs,
+                  QStringList{QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И")});
+        QList<qint64> stored_numbers;
+        for (const Event& event : get_all_events(*store))
+            if (c.then == Then::import || event.mzo == log[0].mzo)
+                stored_numbers << event.number;
+        QList<qint64> shown = numbers_shown();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, stored_numbers) << "the table shows the store's events, each once";
+        if (c.then == Then::import)
+            EXPECT_EQ(stored_numbers, (QList<qint64>{1, 2, 3}));
         window.reset();
     }
 }

@@ -8,7 +8,15 @@
 //                      (default "1") in the address dialog;
 //   import             presses "Загрузить из файла" and picks MZO_DRIVER_FILE
 //                      in Qt's own open dialog;
+//   monitor_then_read  presses "Начать мониторинг"; once the file
+//                      MZO_DRIVER_STOP_FILE exists, presses "Остановить
+//                      мониторинг" and then "Считать", as read does;
 //   start              nothing: reports what the window shows and closes it.
+// With MZO_DRIVER_FAIL_IN set, a failure is thrown in the user-interface
+// thread (from an event of its own, as a slot's failure) once the dialog it
+// names is shown: "reading" the progress dialog, "result" a unit's result
+// dialog, "waiting" a waiting dialog (the import's, or the wait for a
+// stopped monitoring worker).
 // It closes the window, as the user's click on its close button would, once
 // the table holds MZO_DRIVER_ROWS rows and MZO_DRIVER_CLOSE_DELAY_MS more
 // milliseconds have passed, or once the file MZO_DRIVER_CLOSE_FILE exists
@@ -18,11 +26,12 @@
 // Standard output, one line each: "started", "reading" (the progress dialog
 // is up), "importing" (the waiting dialog is up), "shown rows=<n> stored=<n>
 // port=<label>", "box <title>: <text>" (every message box, answered with its
-// default button), "closing <ms>", "exiting <ms>" (a monotonic clock, after
-// run_program has returned), or "error: <text>".
+// default button), "failing <ms>", "closing <ms>", "exiting <ms>" (a monotonic
+// clock; exiting after run_program has returned), or "error: <text>".
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
+#include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "ui/main_window.h"
 #include "ui/startup.h"
 
@@ -40,6 +49,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -98,6 +108,8 @@ public:
         rows_wanted_ = setting("MZO_DRIVER_ROWS", -1);
         close_delay_ms_ = setting("MZO_DRIVER_CLOSE_DELAY_MS", 0);
         close_file_ = qEnvironmentVariable("MZO_DRIVER_CLOSE_FILE");
+        stop_file_ = qEnvironmentVariable("MZO_DRIVER_STOP_FILE");
+        fail_in_ = qEnvironmentVariable("MZO_DRIVER_FAIL_IN");
         if (action_ == QStringLiteral("monitor") && rows_wanted_ < 0)
             rows_wanted_ = 0;
         tick_.setInterval(10);
@@ -123,6 +135,8 @@ private:
             return;
         }
         answer_dialogs();
+        stop_monitoring_when_due(*window);
+        fail_when_due();
         if (close_is_due(*window, elapsed_ms))
             finish(window, QStringLiteral("closing %1").arg(monotonic_ms()));
         else if (has_close_condition() && elapsed_ms > GIVE_UP_AFTER_MS)
@@ -144,6 +158,9 @@ private:
             click_later(ui.btn_start_reading);
         } else if (action_ == QStringLiteral("import")) {
             click_later(ui.btn_download_from_file);
+        } else if (action_ == QStringLiteral("monitor_then_read")) {
+            ui.btn_monitoring->click();
+            say(QStringLiteral("started"));
         } else {
             ui.btn_monitoring->click();
             if (ui.label_monitoring_process_in_progress->text() != QStringLiteral("Идет процесс мониторинга")) {
@@ -189,6 +206,32 @@ private:
         box->close();
     }
 
+    void stop_monitoring_when_due(MainWindow& window)
+    {
+        if (action_ != QStringLiteral("monitor_then_read") || stopped_ || !QFileInfo::exists(stop_file_))
+            return;
+        stopped_ = true;
+        window.widgets().btn_monitoring->click();
+        click_later(window.widgets().btn_start_reading);
+    }
+
+    // Thrown from an event of its own: the stand-in's tick goes on and
+    // answers the critical box.
+    void fail_when_due()
+    {
+        if (fail_in_.isEmpty() || failed_)
+            return;
+        const bool due = (fail_in_ == QStringLiteral("reading") && is_shown<ReadingProgressDialog>()) ||
+                         (fail_in_ == QStringLiteral("result") && is_shown<SuccessReadingSingleMZODialog>()) ||
+                         (fail_in_ == QStringLiteral("waiting") && is_shown<DownloadingMessageDialog>());
+        if (!due)
+            return;
+        failed_ = true;
+        say(QStringLiteral("failing %1").arg(monotonic_ms()));
+        QTimer::singleShot(0, QCoreApplication::instance(),
+                           [] { throw std::runtime_error("сбой в потоке окна"); });
+    }
+
     bool has_close_condition() const { return rows_wanted_ >= 0 || !close_file_.isEmpty(); }
 
     bool close_is_due(const MainWindow& window, qint64 elapsed_ms)
@@ -217,6 +260,10 @@ private:
     int rows_wanted_ = -1;
     int close_delay_ms_ = 0;
     QString close_file_;
+    QString stop_file_;
+    QString fail_in_;
+    bool stopped_ = false;
+    bool failed_ = false;
     QElapsedTimer clock_;
     qint64 rows_reached_at_ms_ = -1;
     bool started_ = false;

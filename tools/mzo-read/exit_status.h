@@ -7,3 +7,7 @@ inline constexpr int EXIT_MESSAGE_FILES = 3;    // a message file is missing or 
 inline constexpr int EXIT_PORT_FAILED = 4;      // the port cannot be opened
 // The store, its lock, the output file or the activity log cannot be used.
 inline constexpr int EXIT_FILE_FAILED = 5;
+// Ctrl+C (SIGINT, SIGTERM; on Windows the console's Ctrl+C, Ctrl+Break or
+// close): the reading stopped as "Отмена" stops it, the output file was not
+// written, a store of its own removed.
+inline constexpr int EXIT_INTERRUPTED = 6;

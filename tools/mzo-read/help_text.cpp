@@ -37,7 +37,8 @@ QString help_text(bool russian)
                    "  --port ПОРТ         последовательный порт линии (COM5, ttyUSB0, /dev/ttyUSB0)\n"
                    "  --units АДРЕСА      адреса через запятую или диапазоны: \"1, 3, 9-13\"\n"
                    "  --out ФАЙЛ          файл для событий (заменяется целиком)\n"
-                   "  --db ФАЙЛ           база данных для чтения; без него используется своя\n"
+                   "  --db ФАЙЛ           база данных для чтения; её события удаляются в начале,\n"
+                   "                      как окно очищает sqlite.db; без него используется своя\n"
                    "                      временная база (sqlite.db программы не затрагивается)\n"
                    "  --messages ПАПКА    папка с PVN_Messages.txt и MZO_Messages.txt (по умолчанию messages)\n"
                    "  --timeout МС        ожидание ответа при опросе, мс (по умолчанию %1)\n"
@@ -46,7 +47,8 @@ QString help_text(bool russian)
                    "Коды завершения: 0 все МЗО-И считаны успешно (опрос: МЗО-И найден), 1 чтение\n"
                    "МЗО-И не удалось (опрос: МЗО-И не найден), 2 неверные аргументы, 3 ошибка в\n"
                    "файлах сообщений, 4 порт не открывается, 5 не удаётся использовать базу данных,\n"
-                   "файл событий или журнал работы.\n")
+                   "файл событий или журнал работы, 6 чтение прервано (Ctrl+C): файл событий не\n"
+                   "записан, своя временная база удалена, база --db сохраняет прочитанное.\n")
             .arg(timeout);
     return QStringLiteral(
                "Reads the logs of МЗО-И units without the program's window.\n"
@@ -61,8 +63,9 @@ QString help_text(bool russian)
                "  --port PORT         serial port of the line (COM5, ttyUSB0, /dev/ttyUSB0)\n"
                "  --units UNITS       addresses separated by commas, or ranges: \"1, 3, 9-13\"\n"
                "  --out FILE          file for the events (replaced as a whole)\n"
-               "  --db FILE           database to read into; without it a temporary one of\n"
-               "                      its own (the program's sqlite.db is not touched)\n"
+               "  --db FILE           database to read into; its events are deleted at the\n"
+               "                      start, as the window empties sqlite.db; without it a\n"
+               "                      temporary one of its own (sqlite.db is not touched)\n"
                "  --messages DIR      folder with PVN_Messages.txt and MZO_Messages.txt (default: messages)\n"
                "  --timeout MS        reply timeout of the scan, ms (default %1)\n"
                "  --help              this text\n"
@@ -70,6 +73,8 @@ QString help_text(bool russian)
                "Exit status: 0 every unit read successfully (scan: a МЗО-И unit answered),\n"
                "1 a unit's reading failed (scan: none answered), 2 bad arguments, 3 message\n"
                "files, 4 the port cannot be opened, 5 the database, the output file or the\n"
-               "activity log cannot be used.\n")
+               "activity log cannot be used, 6 the reading was interrupted (Ctrl+C): the\n"
+               "output file was not written, a temporary database of its own was removed,\n"
+               "a --db database keeps what was read.\n")
         .arg(timeout);
 }

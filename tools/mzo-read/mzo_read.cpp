@@ -10,12 +10,14 @@
 #include "exit_status.h"
 #include "headless_reading.h"
 #include "help_text.h"
+#include "interruption.h"
 #include "line_scan.h"
 #include "logs_configs.h"
 #include "read_arguments.h"
 #include "run_report.h"
 #include "store/crud.h"
 #include "store/store_check.h"
+#include "store/store_failures.h"
 #include "store/store_lock.h"
 #include "workers/file_exchange.h"
 #include "workers/reading_worker.h"
@@ -124,12 +126,31 @@ std::optional<QString> prepare_store(const QString& db, RunStore& store)
         clear_events_db(*store.session);
     } catch (const ForeignTableError& error) {
         return foreign_table_text(error, store.path);
-    } catch (const std::exception& error) {
-        return QStringLiteral("Не удалось открыть базу данных %1. Код ошибки: %2")
-            .arg(QDir::toNativeSeparators(store.path), QString::fromUtf8(error.what()));
+    } catch (...) {
+        // The window's text: a busy, full or read-only store gets its advice.
+        return store_open_failure_text(std::current_exception(), QDir::toNativeSeparators(store.path), store.path);
     }
     log_info(QStringLiteral("База данных очищена"));
     return std::nullopt;
+}
+
+// After Ctrl+C: the output file is not written (an earlier one stays as it
+// was), a store of its own is removed, one named by --db keeps what was read.
+int end_interrupted(const ReadArguments& arguments, RunStore& store, Console& console)
+{
+    store.session.reset();
+    store.lock.reset();
+    QString text = QStringLiteral("чтение прервано, файл %1 не записан").arg(QDir::toNativeSeparators(arguments.out));
+    if (store.own_folder) {
+        store.own_folder->remove();
+        text += QStringLiteral("; временная база данных удалена");
+    } else {
+        text += QStringLiteral("; прочитанные события остаются в базе данных %1")
+                    .arg(QDir::toNativeSeparators(store.path));
+    }
+    log_warning(text);
+    console.error(PROGRAM + text);
+    return EXIT_INTERRUPTED;
 }
 
 // The window's export of every stored event; false when the file could not be written.
@@ -171,6 +192,9 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     if (!port_is_usable(arguments.port))
         return port_failure(console, arguments.port, PORT_CONNECTION_ERROR_MSG);
 
+    // From here on Ctrl+C stops the reading and cleans up; declared before
+    // the store, so that the store is gone before the request is answered.
+    Interruption interruption;
     // Emptied after the attempt's record, as the window does.
     RunStore store;
     if (const std::optional<QString> failure = prepare_store(arguments.db, store)) {
@@ -183,7 +207,16 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     timing.db_path = store.path;
     run.set_worker_timing(timing);
     HeadlessReading reading(run, console);
-    reading.read(arguments.port, adresses);
+    // As the progress dialog's "Отмена": the unit ends "Отмена", no further unit starts.
+    QObject::connect(&interruption, &Interruption::interrupted, &run, [&run] {
+        log_info(QStringLiteral("Получен запрос на завершение mzo-read: чтение отменяется"));
+        run.cancel_current_reading_worker();
+        run.set_mzo_reading_canceled();
+    });
+    if (!interruption.requested())
+        reading.read(arguments.port, adresses);
+    if (interruption.requested())
+        return end_interrupted(arguments, store, console);
 
     console.line(QString());
     console.line(results_table_text(run.results()));

@@ -31,7 +31,7 @@ void store_value(ReadArguments& arguments, const QString& option, const QString&
         arguments.db = value;
     else if (option == QLatin1String("--messages"))
         arguments.messages_dir = value;
-    else {
+    else if (option == QLatin1String("--timeout")) {
         const WholeNumberText number = read_whole_number(value, MIN_SCAN_TIMEOUT_MS, MAX_SCAN_TIMEOUT_MS);
         if (number.status != WholeNumberText::Status::Number)
             refuse(QStringLiteral("аргумент --timeout: «%1» не является числом миллисекунд от %2 до %3")
@@ -39,6 +39,10 @@ void store_value(ReadArguments& arguments, const QString& option, const QString&
                        .arg(MIN_SCAN_TIMEOUT_MS)
                        .arg(MAX_SCAN_TIMEOUT_MS));
         arguments.timeout = std::chrono::milliseconds(number.value);
+    } else {
+        // Listed as taking a value without a branch here: refused by name,
+        // never read as another option.
+        refuse(QStringLiteral("неизвестный аргумент «%1»").arg(option));
     }
 }
 
