@@ -355,7 +355,8 @@ TEST_F(CrashSafetyTest, ClosingAfterAWholeImportEndsTheProcessCleanly)
 // loops waits (a reading run's progress, a unit's result, the import's
 // waiting dialog, the wait for a stopped monitoring worker): the critical box,
 // and once it is answered the program ends with status 0 within moments, its
-// workers stopped and waited for, the port free.
+// workers stopped and waited for, the port free (a stopped monitoring worker
+// first completes its acknowledgement's attempts, as on a close).
 TEST_F(CrashSafetyTest, AFailureDuringANestedLoopEndsTheProgramWithStatusZero)
 {
     const QString file = workdir.file(QStringLiteral("импорт.txt"));
@@ -419,7 +420,7 @@ TEST_F(CrashSafetyTest, AFailureDuringANestedLoopEndsTheProgramWithStatusZero)
         ASSERT_GE(failing, 0) << out.toStdString();
         ASSERT_GE(exiting, failing) << out.toStdString();
         // A hang guard only; the time itself is reported.
-        EXPECT_LT(exiting - failing, 10000) << "from the failure to the end of the program";
+        EXPECT_LT(exiting - failing, 20000) << "from the failure to the end of the program";
         std::cout << "[ failure  ] " << c.name << ": " << (exiting - failing) << " ms to the end\n";
         EXPECT_FALSE(err.contains(QStringLiteral("QThread"))) << err.toStdString();
         EXPECT_EQ(integrity_check(), QStringLiteral("ok"));

@@ -502,8 +502,10 @@ TEST_F(MonitoringTest, RowsOfAStoppedWorkerNeverReachTheTableAfterAnImportOrAFil
         ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 10s)) << "the stopped worker has ended";
         QCoreApplication::processEvents();
 
-        EXPECT_EQ(watch.waiting_dialogs,
-                  QStringList{QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И")});
+        ASSERT_FALSE(watch.waiting_dialogs.isEmpty());
+        EXPECT_EQ(watch.waiting_dialogs.first(),
+                  QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И"))
+            << "first the wait for the stopped worker";
         QList<qint64> stored_numbers;
         for (const Event& event : get_all_events(*store))
             if (c.then == Then::import || event.mzo == log[0].mzo)

@@ -142,8 +142,10 @@ int end_interrupted(const ReadArguments& arguments, RunStore& store, Console& co
     store.lock.reset();
     QString text = QStringLiteral("чтение прервано, файл %1 не записан").arg(QDir::toNativeSeparators(arguments.out));
     if (store.own_folder) {
-        store.own_folder->remove();
-        text += QStringLiteral("; временная база данных удалена");
+        text += store.own_folder->remove()
+                    ? QStringLiteral("; временная база данных удалена")
+                    : QStringLiteral("; временную базу данных %1 удалить не удалось")
+                          .arg(QDir::toNativeSeparators(store.own_folder->path()));
     } else {
         text += QStringLiteral("; прочитанные события остаются в базе данных %1")
                     .arg(QDir::toNativeSeparators(store.path));
