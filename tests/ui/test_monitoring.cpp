@@ -502,10 +502,6 @@ TEST_F(MonitoringTest, RowsOfAStoppedWorkerNeverReachTheTableAfterAnImportOrAFil
         ASSERT_TRUE(wait_until([this] { return no_worker_threads(); }, 10s)) << "the stopped worker has ended";
         QCoreApplication::processEvents();
 
-        ASSERT_FALSE(watch.waiting_dialogs.isEmpty());
-        EXPECT_EQ(watch.waiting_dialogs.first(),
-                  QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И"))
-            << "first the wait for the stopped worker";
         QList<qint64> stored_numbers;
         for (const Event& event : get_all_events(*store))
             if (c.then == Then::import || event.mzo == log[0].mzo)
@@ -515,6 +511,9 @@ TEST_F(MonitoringTest, RowsOfAStoppedWorkerNeverReachTheTableAfterAnImportOrAFil
         EXPECT_EQ(shown, stored_numbers) << "the table shows the store's events, each once";
         if (c.then == Then::import)
             EXPECT_EQ(stored_numbers, (QList<qint64>{1, 2, 3}));
+        EXPECT_EQ(watch.waiting_dialogs.value(0),
+                  QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И"))
+            << "first the wait for the stopped worker";
         window.reset();
     }
 }
