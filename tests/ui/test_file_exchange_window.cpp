@@ -207,6 +207,18 @@ protected:
         return *seen;
     }
 
+    // Three events stored and exported to "Журнал.txt", which the store
+    // remembers; returns that file's path.
+    QString export_earlier_events()
+    {
+        files_window();
+        store_earlier_events();
+        ui().btn_save_to_file->setEnabled(true);
+        answer = workdir.file(QStringLiteral("Журнал.txt"));
+        EXPECT_EQ(click_answering_box(ui().btn_save_to_file).box_title, QStringLiteral("Успешно"));
+        return answer;
+    }
+
     QString answer;  // what the stand-in file dialogs return
     QList<Ask> save_asks;
     QList<Ask> open_asks;
@@ -270,12 +282,7 @@ TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
 
 TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndTheEarlierFile)
 {
-    files_window();
-    store_earlier_events();
-    ui().btn_save_to_file->setEnabled(true);
-    const QString earlier = workdir.file(QStringLiteral("Журнал.txt"));
-    answer = earlier;
-    ASSERT_EQ(click_answering_box(ui().btn_save_to_file).box_title, QStringLiteral("Успешно"));
+    const QString earlier = export_earlier_events();
     const QByteArray earlier_bytes = read_bytes(earlier);
     const QString folder = workdir.file(QStringLiteral("папка.txt"));
     ASSERT_TRUE(QDir().mkdir(folder));
@@ -334,12 +341,7 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
 // the log, and the program goes on; the next export remembers as usual.
 TEST_F(FilesWindowTest, AnExportWhoseFolderCannotBeRememberedIsASuccessWithAWarning)
 {
-    files_window();
-    store_earlier_events();
-    ui().btn_save_to_file->setEnabled(true);
-    const QString earlier = workdir.file(QStringLiteral("Журнал.txt"));
-    answer = earlier;
-    ASSERT_EQ(click_answering_box(ui().btn_save_to_file).box_title, QStringLiteral("Успешно"));
+    const QString earlier = export_earlier_events();
 
     const struct {
         const char* name;

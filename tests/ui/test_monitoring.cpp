@@ -45,7 +45,21 @@ namespace {
 
 constexpr int UNIT = 1;
 
-using MonitoringTest = MonitoringWindowTest;
+class MonitoringTest : public MonitoringWindowTest {
+protected:
+    // A window whose unit holds `log` and fails the acknowledgement of the
+    // first packet through all its attempts (then forgets that packet).
+    MainWindow& window_with_a_failing_acknowledgement(const std::vector<UnitEvent>& log)
+    {
+        simulator->add_unit(UNIT, log);
+        simulator->update_faults(UNIT, [](UnitFaults& f) {
+            f.fail_acknowledgements = CONNECTION_ATTEMPTS_COUNT;
+            f.forget_unacknowledged_packet = true;
+        });
+        simulator->clear_requests();
+        return monitoring_window(WorkerTiming{300ms, 100ms});
+    }
+};
 
 // Count requests the unit got since its last packet request: the attempts of
 // that packet's acknowledgement, and any poll after it.
@@ -337,13 +351,7 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
         SCOPED_TRACE(c.name);
         QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
         config_logs(workdir.file(QStringLiteral("logs")));
-        simulator->add_unit(UNIT, std::vector<UnitEvent>(log.begin(), log.begin() + 5));
-        simulator->update_faults(UNIT, [](UnitFaults& f) {
-            f.fail_acknowledgements = CONNECTION_ATTEMPTS_COUNT;
-            f.forget_unacknowledged_packet = true;
-        });
-        simulator->clear_requests();
-        MainWindow& w = monitoring_window(WorkerTiming{300ms, 100ms});
+        MainWindow& w = window_with_a_failing_acknowledgement(std::vector<UnitEvent>(log.begin(), log.begin() + 5));
         const MainWindowUi& ui = w.widgets();
         ModalWatch watch;
         DialogAnswerer answerer;
@@ -469,13 +477,7 @@ TEST_F(MonitoringTest, RowsOfAStoppedWorkerNeverReachTheTableAfterAnImportOrAFil
     workdir.write_file(QStringLiteral("импорт.txt"), export_file({export_line(1), export_line(2), export_line(3)}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        simulator->add_unit(UNIT, log);
-        simulator->update_faults(UNIT, [](UnitFaults& f) {
-            f.fail_acknowledgements = CONNECTION_ATTEMPTS_COUNT;
-            f.forget_unacknowledged_packet = true;
-        });
-        simulator->clear_requests();
-        MainWindow& w = monitoring_window(WorkerTiming{300ms, 100ms});
+        MainWindow& w = window_with_a_failing_acknowledgement(log);
         const MainWindowUi& ui = w.widgets();
         FileChooser chooser;
         chooser.get_open_file_name = [this](QWidget*, const QString&, const QString&, const QString&) {
