@@ -148,18 +148,20 @@ TEST_F(LineScanTest, CancelEndsTheScanWithinOneReplyTimeoutAndLeavesThePortFree)
     constexpr std::chrono::milliseconds timeout = 1000ms;
     size_t requests_at_stop = 0;
     QElapsedTimer since_stop;
-    QObject::connect(&scanner, &LineScanController::asking, [&](int, int number, int) {
-        if (number != 2)
-            return;
-        requests_at_stop = sim.requests().size();
-        scanner.stop();
-        since_stop.start();
-        EXPECT_EQ(scanner.state(), LineScanController::State::stopping);
-        scanner.stop();  // a second stop changes nothing
-        EXPECT_EQ(scanner.state(), LineScanController::State::stopping);
-    });
+    const QMetaObject::Connection stop_at_second =
+        QObject::connect(&scanner, &LineScanController::asking, [&](int, int number, int) {
+            if (number != 2)
+                return;
+            requests_at_stop = sim.requests().size();
+            scanner.stop();
+            since_stop.start();
+            EXPECT_EQ(scanner.state(), LineScanController::State::stopping);
+            scanner.stop();  // a second stop changes nothing
+            EXPECT_EQ(scanner.state(), LineScanController::State::stopping);
+        });
     const LineScanResult result = scan(range(1, 40), timeout);
     const qint64 stop_ms = since_stop.elapsed();
+    QObject::disconnect(stop_at_second);
 
     EXPECT_TRUE(result.canceled);
     EXPECT_TRUE(result.port_failure.isEmpty());
@@ -183,6 +185,7 @@ TEST_F(LineScanTest, CancelEndsTheScanWithinOneReplyTimeoutAndLeavesThePortFree)
     // And the controller takes the next scan, which finds the unit.
     const LineScanResult next = scan({39, 40});
     EXPECT_FALSE(next.canceled);
+    EXPECT_EQ(next.asked, 2);
     EXPECT_EQ(next.mzo_adresses, QList<int>({40}));
 }
 

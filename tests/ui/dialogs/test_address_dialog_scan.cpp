@@ -10,7 +10,6 @@
 #include "simulator.h"
 #include "support/address_lists.h"
 #include "support/linked_unit.h"
-#include "support/modal_helpers.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "unit_log.h"
 
@@ -20,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -172,13 +172,19 @@ TEST_F(AdressDialogScanTest, RefusalsAndAPortThatCannotBeOpenedShowTheReadingsBo
         starter.monitoring = c.monitoring;
         QString seen;
         QWidget* seen_parent = nullptr;
-        when_modal_appears([&](QWidget* widget) {
-            seen_parent = widget->parentWidget();
-            if (auto box = qobject_cast<QMessageBox*>(widget)) {
+        // The port's box comes after the scan's end, from the event loop:
+        // the dialog itself is the modal widget until then.
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                seen_parent = box->parentWidget();
                 seen = box->windowTitle() + ": " + box->text();
                 box->button(QMessageBox::Ok)->click();
             }
         });
+        answer.start();
         QTest::mouseClick(dialog.btn_find, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 30000));
         EXPECT_EQ(seen, QStringLiteral("Ошибка: ") + c.box);
