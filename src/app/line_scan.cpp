@@ -53,7 +53,8 @@ LineScanController::~LineScanController()
 std::optional<QString> LineScanController::refusal(const QString& port, bool monitoring_running)
 {
     log_info(QStringLiteral("Попытка поиска МЗО-И на линии"));
-    if (std::optional<QString> no_port = no_port_refusal(port, QStringLiteral("Не выбран порт при старте поиска МЗО-И")))
+    if (std::optional<QString> no_port =
+            no_port_refusal(port, QStringLiteral("Не выбран порт при старте поиска МЗО-И")))
         return no_port;
     if (monitoring_running) {
         log_warning(QStringLiteral("Поиск МЗО-И во время мониторинга. Сначала необходимо остановить мониторинг"));
@@ -130,8 +131,10 @@ void LineScanController::end_scan()
 {
     state_ = State::idle;
     if (result_.port_failure.isEmpty())
-        log_info(QStringLiteral("Поиск МЗО-И завершён. МЗО-И: %1. Другие устройства: %2. Опрошено адресов: %3 из %4 за %5 с")
-                     .arg(or_none(numbers_text(result_.mzo_adresses)), or_none(other_devices_text(result_.other_devices)))
+        log_info(QStringLiteral("Поиск МЗО-И завершён. МЗО-И: %1. Другие устройства: %2. "
+                                "Опрошено адресов: %3 из %4 за %5 с")
+                     .arg(or_none(numbers_text(result_.mzo_adresses)),
+                          or_none(other_devices_text(result_.other_devices)))
                      .arg(result_.asked)
                      .arg(result_.total)
                      .arg(scan_seconds_text(result_.elapsed_ms)));

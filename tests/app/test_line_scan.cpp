@@ -125,10 +125,9 @@ TEST_F(LineScanTest, FindsExactlyTheUnitsPresentAndReportsAnotherTypeApart)
         "[INFO] - Поиск МЗО-И на линии. Порт: %1. Адреса: 1, 2, 3, 4, 5, 6, 7, 8. Ожидание ответа: 200 мс")
                                      .arg(sim.port_name())))
         << records.join('\n').toStdString();
-    EXPECT_EQ(records.filter(QStringLiteral("[INFO] - Поиск МЗО-И завершён. МЗО-И: 1, 3. Другие устройства: 6 (тип 12). "
-                                            "Опрошено адресов: 8 из 8 за "))
-                  .size(),
-              2);
+    const QString finished_record = QStringLiteral(
+        "[INFO] - Поиск МЗО-И завершён. МЗО-И: 1, 3. Другие устройства: 6 (тип 12). Опрошено адресов: 8 из 8 за ");
+    EXPECT_EQ(records.filter(finished_record).size(), 2);
 
     // Nothing answers: an empty result, every address asked.
     const LineScanResult none = scan(range(20, 21));

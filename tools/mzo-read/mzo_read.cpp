@@ -68,13 +68,16 @@ int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& co
 
     if (!result.port_failure.isEmpty()) {
         // The controller has logged it.
-        console.error(PROGRAM + QStringLiteral("Порт %1 не открывается: %2").arg(arguments.port, result.port_failure));
+        console.error(PROGRAM +
+                      QStringLiteral("Порт %1 не открывается: %2").arg(arguments.port, result.port_failure));
         return EXIT_PORT_FAILED;
     }
-    console.line(QStringLiteral("МЗО-И: ") + (result.mzo_adresses.isEmpty() ? QStringLiteral("нет") : joined(result.mzo_adresses)));
+    console.line(QStringLiteral("МЗО-И: ") +
+                 (result.mzo_adresses.isEmpty() ? QStringLiteral("нет") : joined(result.mzo_adresses)));
     if (!result.other_devices.isEmpty())
         console.line(QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices));
-    console.line(QStringLiteral("Опрошено адресов: %1 за %2 с").arg(result.asked).arg(scan_seconds_text(result.elapsed_ms)));
+    console.line(
+        QStringLiteral("Опрошено адресов: %1 за %2 с").arg(result.asked).arg(scan_seconds_text(result.elapsed_ms)));
     return result.mzo_adresses.isEmpty() ? EXIT_UNIT_FAILED : EXIT_ALL_READ;
 }
 
