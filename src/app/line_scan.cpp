@@ -44,12 +44,6 @@ LineScanController::LineScanController(QObject* parent) : QObject(parent), scan_
     connect(&scan_thread, &JobThread::released, this, &LineScanController::end_scan);
 }
 
-LineScanController::~LineScanController()
-{
-    scan_thread.stop();
-    scan_thread.wait();
-}
-
 std::optional<QString> LineScanController::refusal(const QString& port, bool monitoring_running)
 {
     log_info(QStringLiteral("Попытка поиска МЗО-И на линии"));

@@ -52,9 +52,9 @@ class LineScanController : public QObject {
 public:
     enum class State { idle, running, stopping };
 
+    // Destroying the controller while a scan runs stops the worker and
+    // waits for its thread (JobThread's destruction).
     explicit LineScanController(QObject* parent = nullptr);
-    // Stops a running scan and waits for its thread.
-    ~LineScanController() override;
 
     // Logs the attempt and, when the scan may not start (no port chosen,
     // monitoring runs), the refusal; returns the refusal's text for the
