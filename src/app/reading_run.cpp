@@ -40,7 +40,7 @@ std::optional<QString> ReadingRunController::refusal(const QList<int>& adresses_
     if (monitoring_running) {
         log_warning(QStringLiteral(
             "Старт чтения журнала во время мониторинга. Сначала необходимо остановить мониторинг"));
-        return QStringLiteral("Остановите мониторинг перед началом чтения");
+        return STOP_MONITORING_FIRST_MSG;
     }
     return std::nullopt;
 }

@@ -3,10 +3,10 @@
 #include "device/ports.h"
 #include "logs_configs.h"
 
-std::optional<QString> no_port_refusal(const QString& port)
+std::optional<QString> no_port_refusal(const QString& port, const QString& log_text)
 {
     if (port != NO_PORT_SELECTED)
         return std::nullopt;
-    log_warning(QStringLiteral("Не выбран порт при старте чтения"));
+    log_warning(log_text);
     return QStringLiteral("Выберите порт");
 }

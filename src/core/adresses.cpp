@@ -83,6 +83,24 @@ bool adresses_in_range(const QList<int>& adresses)
     });
 }
 
+QString adresses_list_text(const QList<int>& adresses)
+{
+    QStringList pieces;
+    for (int i = 0; i < adresses.size();) {
+        int last = i;
+        while (last + 1 < adresses.size() && adresses[last + 1] == adresses[last] + 1)
+            ++last;
+        if (last - i >= 2) {
+            pieces << QStringLiteral("%1-%2").arg(adresses[i]).arg(adresses[last]);
+        } else {
+            for (int j = i; j <= last; ++j)
+                pieces << QString::number(adresses[j]);
+        }
+        i = last + 1;
+    }
+    return pieces.join(QStringLiteral(", "));
+}
+
 AdressesChoice choose_adresses(const QString& text)
 {
     AdressesChoice choice;

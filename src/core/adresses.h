@@ -41,6 +41,11 @@ public:
 // Throws IncorrectAdressTextException for the first piece that gives no address.
 QList<int> parse_adresses(const QString& text);
 
+// Ascending distinct addresses written as a user types them, a run of three
+// or more as a range: {1, 2, 3, 7, 9, 10} gives "1-3, 7, 9, 10". The parser
+// reads it back to the same list.
+QString adresses_list_text(const QList<int>& adresses);
+
 // True when every address lies within MIN_MZO_ADRESS..MAX_MZO_ADRESS.
 bool adresses_in_range(const QList<int>& adresses);
 

@@ -27,7 +27,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
       startup_dictionaries(dictionaries),
       reading_run(dictionaries.store, unacknowledged, this),
       monitoring(dictionaries.store, unacknowledged, this),
-      file_import(unacknowledged, this)
+      file_import(unacknowledged, this),
+      line_scan(this)
 {
     setGeometry(50, 50, 1500, 800);
     setWindowTitle(QStringLiteral("Журнал МЗО-И"));

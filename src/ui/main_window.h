@@ -2,8 +2,8 @@
 // The program's single main window: toolbar row (filters and action buttons),
 // the event table and the status-bar row.
 //
-// The window composes: the three long-running jobs (the reading run,
-// monitoring, the import) are controllers of their own (src/app) that own
+// The window composes: the long-running jobs (the reading run, monitoring,
+// the import, the scan of the line) are controllers of their own (src/app) that own
 // their workers and hold the jobs' state; the window connects their signals
 // to its widgets, shows the dialogs and runs their modal loops. Its slots of
 // the jobs forward to the controllers.
@@ -14,6 +14,7 @@
 // constructor (main_window.cpp) calls the setups. The widgets live in `ui`
 // (main_window_ui.h).
 #include "app/file_import.h"
+#include "app/line_scan.h"
 #include "app/monitoring.h"
 #include "app/reading_run.h"
 #include "core/events_codes.h"
@@ -93,6 +94,9 @@ public:
     // shows the results; returns when the user has closed them. Refused
     // without a port or while monitoring runs.
     void start_reading_all_mzo(const QList<int>& adresses) override;
+    // The address dialog's "Найти" asks these before it scans.
+    QString line_scan_port() const override;
+    bool is_monitoring_on_line() const override;
     void add_rows_in_results_reading_table();
     // The current unit's worker and thread while a unit is read, else null.
     const WorkerThread* reading_worker_thread() const { return reading_run.reading_worker_thread(); }
@@ -231,6 +235,7 @@ private:
     ReadingRunController reading_run;
     MonitoringController monitoring;
     FileImportController file_import;
+    LineScanController line_scan;
 
     // Reading run: created with the window and reused by every unit and run.
     std::unique_ptr<ReadingProgressDialog> reading_progress_modal_dialog;

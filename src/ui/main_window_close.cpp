@@ -71,6 +71,7 @@ void MainWindow::stop_jobs()
     reading_run.worker_thread().stop();
     monitoring.worker_thread().stop();
     file_import.worker_thread().stop();
+    line_scan.stop();
 }
 
 void MainWindow::wait_for_jobs()
@@ -78,4 +79,5 @@ void MainWindow::wait_for_jobs()
     reading_run.worker_thread().wait();
     monitoring.worker_thread().wait();
     file_import.worker_thread().wait();
+    line_scan.wait();
 }

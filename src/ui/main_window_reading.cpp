@@ -61,8 +61,18 @@ void MainWindow::setup_reading()
 // "Применить", so this returns when the run is over.
 void MainWindow::select_mzo_adress()
 {
-    SelectMZOAdressDialog dialog(*this);
+    SelectMZOAdressDialog dialog(*this, line_scan);
     dialog.exec();
+}
+
+QString MainWindow::line_scan_port() const
+{
+    return chosen_port();
+}
+
+bool MainWindow::is_monitoring_on_line() const
+{
+    return monitoring.is_running() || monitoring.holds_port();
 }
 
 void MainWindow::start_reading_all_mzo(const QList<int>& adresses)

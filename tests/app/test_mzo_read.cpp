@@ -29,8 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <csignal>
 #include <sys/types.h>
 
@@ -304,57 +302,28 @@ TEST_F(MzoReadTest, AnInterruptedReadingCleansUpAndEndsWithItsOwnStatus)
     }
 }
 
-// Every address is asked once for its unit type and nothing else; a unit of
-// another type is listed apart, a slow unit still answers in time, and an
-// absent address costs the reply timeout.
-TEST_F(MzoReadTest, TheScanFindsExactlyTheUnitsAndWaitsItsTimeoutPerAbsentAddress)
+// The scan's output and status; the scan itself is the job's
+// (tests/app/test_line_scan.cpp).
+TEST_F(MzoReadTest, TheScanPrintsWhatItFoundAndItsStatusSaysWhetherAUnitAnswered)
 {
     sim.add_unit(1, generate_log(5, 1));
     sim.add_unit(3, generate_log(5, 3));
-    sim.update_faults(3, [](UnitFaults& faults) { faults.reply_delay_ms = 60; });
     sim.add_unit(6, generate_log(5, 6));
     sim.update_faults(6, [](UnitFaults& faults) {
         faults.wrong_type_reads = 1;
         faults.wrong_type_value = 12;
     });
-    const struct {
-        QStringList timeout;
-        std::chrono::milliseconds expected;
-    } cases[] = {{{}, std::chrono::milliseconds(200)}, {{"--timeout", "450"}, std::chrono::milliseconds(450)}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected.count());
-        sim.clear_requests();
-        sim.update_faults(6, [](UnitFaults& faults) { faults.wrong_type_reads = 1; });
-        const MzoReadRun scan = run(QStringList{"--port", sim.port_name(), "--scan", "--units", "1-8"} + c.timeout);
-
-        EXPECT_EQ(scan.status, 0) << (scan.out + scan.err).toStdString();
-        EXPECT_TRUE(scan.out.startsWith(QStringLiteral("МЗО-И: 1, 3\nДругие устройства: 6 (тип 12)\n")))
-            << scan.out.toStdString();
-        const std::vector<RequestRecord> requests = sim.requests();
-        ASSERT_EQ(requests.size(), 8u);
-        for (size_t i = 0; i < requests.size(); ++i) {
-            EXPECT_EQ(requests[i].address, int(i) + 1);
-            EXPECT_EQ(requests[i].function, 3);
-            EXPECT_EQ(requests[i].start_register, sim::UNIT_TYPE_REGISTER);
-            EXPECT_EQ(requests[i].count, 1);
-        }
-        // After an absent address the next request waits the timeout, and
-        // not much more: a loaded machine adds a little, never the second
-        // that a reading waits. (The simulator notes a request's time once
-        // its thread has read it, which a busy machine may delay a little:
-        // a gap may look a bit shorter than the wait.)
-        for (int absent : {2, 4, 5, 7}) {
-            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(
-                requests[size_t(absent)].time - requests[size_t(absent) - 1].time);
-            EXPECT_GE(gap, c.expected * 3 / 4) << "after address " << absent;
-            EXPECT_LT(gap, c.expected + std::chrono::milliseconds(700)) << "after address " << absent;
-        }
-    }
+    const MzoReadRun scan = run({"--port", sim.port_name(), "--scan", "--units", "1-8", "--timeout", "450"});
+    EXPECT_EQ(scan.status, 0) << (scan.out + scan.err).toStdString();
+    EXPECT_TRUE(scan.out.contains(QRegularExpression(QStringLiteral(
+        "^МЗО-И: 1, 3\nДругие устройства: 6 \\(тип 12\\)\nОпрошено адресов: 8 за \\d+\\.\\d с\n$"))))
+        << scan.out.toStdString();
+    EXPECT_EQ(sim.requests().size(), 8u);
 
     // Nothing answers: status 1.
     const MzoReadRun none = run({"--port", sim.port_name(), "--scan", "--units", "20-21"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\n"))) << none.out.toStdString();
+    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\nОпрошено адресов: 2 за "))) << none.out.toStdString();
 }
 
 }  // namespace

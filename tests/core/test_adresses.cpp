@@ -78,4 +78,21 @@ TEST(Adresses, OnlyOneToFortyIsInRange)
     EXPECT_FALSE(adresses_in_range({2147483647}));
 }
 
+// What "Найти" writes into the address field, read back by the parser.
+TEST(Adresses, AListIsWrittenWithRangesOfThreeOrMoreAndReadsBackTheSame)
+{
+    const std::pair<QList<int>, QString> cases[] = {
+        {{}, ""},
+        {{7}, "7"},
+        {{1, 2}, "1, 2"},
+        {{1, 2, 3, 7}, "1-3, 7"},
+        {{1, 3, 4, 5, 6, 9, 10, 40}, "1, 3-6, 9, 10, 40"},
+        {range(1, 40), "1-40"},
+    };
+    for (const auto& [adresses, text] : cases) {
+        EXPECT_EQ(adresses_list_text(adresses), text);
+        EXPECT_EQ(parse_adresses(text), adresses) << text.toStdString();
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/mzo_read_process.h"
 #include "ui/file_chooser.h"
 #include "ui/dialogs/reading_progress_dialog.h"
+#include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
 #include "ui/table/event_table_model.h"
 #include "unit_log.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -378,6 +380,38 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
 }
 
 // Reading beside monitoring, through the window's own buttons and dialogs.
+
+// "Найти" in the window's own address dialog: the units found fill the
+// field, and "Применить" reads exactly those; the scan asked each address
+// once for its type and left the port to the reading at once.
+TEST_F(ReadingRunTest, FindInTheAddressDialogReadsTheUnitsItFound)
+{
+    sim.add_unit(2, generate_log(12, 2));
+    sim.add_unit(4, generate_log(5, 4));
+    MainWindow& w = make_reading_window();
+    choose_port(sim.port_name());
+    QString filled;
+    answerer.on_adresses = [&filled](SelectMZOAdressDialog& dialog) {
+        dialog.btn_find->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.label_scan_found->isVisible(); }, 60000));
+        filled = dialog.adresses->text();
+        dialog.btn_apply->click();
+    };
+    w.widgets().btn_start_reading->click();
+
+    EXPECT_EQ(filled, QStringLiteral("2, 4"));
+    EXPECT_EQ(without_times(answerer.seen),
+              (QStringList{"progress: Адрес МЗО-И: 2", "Успешно: Записей:    12 | Время:    hh:mm:ss",
+                           "progress: Адрес МЗО-И: 4", "Успешно: Записей:    5 | Время:    hh:mm:ss", "results"}));
+    EXPECT_EQ(stored(), 17);
+    const std::vector<RequestRecord> requests = sim.requests();
+    ASSERT_GE(requests.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(requests[size_t(i)].address, i + 1);
+        EXPECT_EQ(requests[size_t(i)].start_register, sim::UNIT_TYPE_REGISTER);
+    }
+    EXPECT_EQ(requests[40].address, 2) << "the reading follows the scan";
+}
 
 TEST_F(ReadingRunTest, ReadingIsRefusedWhileMonitoringRunsAndNothingIsCleared)
 {

@@ -1,5 +1,6 @@
 #include "mzo_read.h"
 
+#include "app/line_scan.h"
 #include "app/reading_run.h"
 #include "console.h"
 #include "core/adresses.h"
@@ -11,7 +12,6 @@
 #include "headless_reading.h"
 #include "help_text.h"
 #include "interruption.h"
-#include "line_scan.h"
 #include "logs_configs.h"
 #include "read_arguments.h"
 #include "run_report.h"
@@ -24,8 +24,7 @@
 #include "workers/worker_errors.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLocale>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <exception>
@@ -52,46 +51,36 @@ int port_failure(Console& console, const QString& port, const QString& reason)
     return EXIT_PORT_FAILED;
 }
 
+// The scan job as the window's "Найти" runs it; on a terminal the address
+// being asked is redrawn in place.
 int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& console)
 {
-    log_info(QStringLiteral("Поиск МЗО-И на линии. Порт: %1. Адреса: %2. Ожидание ответа: %3 мс")
-                 .arg(arguments.port, joined(adresses))
-                 .arg(arguments.timeout.count()));
-    const std::unique_ptr<ModbusClient> client = get_client(arguments.port);
-    QList<ScanAnswer> answers;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    try {
-        client->open();
-        answers = scan_line(*client, adresses, arguments.timeout, [&](int adress) {
-            console.redraw(QStringLiteral("Опрос адреса %1 (%2 из %3)")
-                               .arg(adress)
-                               .arg(adresses.indexOf(adress) + 1)
-                               .arg(adresses.size()));
-        });
-    } catch (const ModbusError& error) {
-        return port_failure(console, arguments.port, QString::fromUtf8(error.what()));
-    }
-    client->close();
+    LineScanController scanner;
+    QObject::connect(&scanner, &LineScanController::asking, [&](int adress, int number, int total) {
+        console.redraw(QStringLiteral("Опрос адреса %1 (%2 из %3)").arg(adress).arg(number).arg(total));
+    });
+    LineScanResult result;
+    QEventLoop until_finished;
+    QObject::connect(&scanner, &LineScanController::scan_finished, [&](const LineScanResult& finished) {
+        result = finished;
+        until_finished.quit();
+    });
+    scanner.start(arguments.port, adresses, arguments.timeout);
+    until_finished.exec();
 
-    QList<int> units;
-    QStringList others;
-    for (const ScanAnswer& answer : answers) {
-        if (answer.unit_type == MZO_UNIT_TYPE)
-            units << answer.adress;
-        else
-            others << QStringLiteral("%1 (тип %2)").arg(answer.adress).arg(answer.unit_type);
+    if (!result.port_failure.isEmpty()) {
+        // The controller has logged it.
+        console.error(PROGRAM +
+                      QStringLiteral("Порт %1 не открывается: %2").arg(arguments.port, result.port_failure));
+        return EXIT_PORT_FAILED;
     }
-    const QString found = units.isEmpty() ? QStringLiteral("нет") : joined(units);
-    console.line(QStringLiteral("МЗО-И: ") + found);
-    if (!others.isEmpty())
-        console.line(QStringLiteral("Другие устройства: ") + others.join(QStringLiteral(", ")));
-    console.line(QStringLiteral("Опрошено адресов: %1 за %2 с")
-                     .arg(adresses.size())
-                     .arg(QLocale::c().toString(double(elapsed.elapsed()) / 1000.0, 'f', 1)));
-    log_info(QStringLiteral("Поиск МЗО-И завершён. МЗО-И: %1. Другие устройства: %2")
-                 .arg(found, others.isEmpty() ? QStringLiteral("нет") : others.join(QStringLiteral(", "))));
-    return units.isEmpty() ? EXIT_UNIT_FAILED : EXIT_ALL_READ;
+    console.line(QStringLiteral("МЗО-И: ") +
+                 (result.mzo_adresses.isEmpty() ? QStringLiteral("нет") : joined(result.mzo_adresses)));
+    if (!result.other_devices.isEmpty())
+        console.line(QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices));
+    console.line(
+        QStringLiteral("Опрошено адресов: %1 за %2 с").arg(result.asked).arg(scan_seconds_text(result.elapsed_ms)));
+    return result.mzo_adresses.isEmpty() ? EXIT_UNIT_FAILED : EXIT_ALL_READ;
 }
 
 // The store of the run, locked, with its tables and without events.

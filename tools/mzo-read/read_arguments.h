@@ -4,19 +4,14 @@
 //   mzo-read --port PORT --scan [--units TEXT] [--timeout MS]
 //   mzo-read --help
 // An option's value follows it as the next argument or after "=".
+#include "workers/line_scan_worker.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <stdexcept>
 
-// How long the scan waits for a unit's reply by default. The reply to the
-// unit-type request is 7 bytes (about 4 ms at 19200 baud, 8N2); the time
-// until its first byte is the request's own 8 bytes on the wire (4.6 ms),
-// the unit's turn-around and, on a USB adapter, up to two latency periods
-// of 16 ms. 200 ms leaves several times that, and 40 silent addresses
-// still take 8 s.
-inline constexpr std::chrono::milliseconds DEFAULT_SCAN_TIMEOUT{200};
 inline constexpr int MIN_SCAN_TIMEOUT_MS = 10;
 inline constexpr int MAX_SCAN_TIMEOUT_MS = 10000;
 inline const QString DEFAULT_SCAN_UNITS = QStringLiteral("1-40");

@@ -98,6 +98,7 @@ private:
     void start_window();
     void reading_without_port();
     void choosing_port();
+    void finding_units();
     void cancelled_reading();
     void failed_reading();
     void full_reading();
@@ -135,7 +136,8 @@ QStringList Tour::run()
 
     // The scenes build on each other: the first fault ends the tour.
     for (void (Tour::*scene)() :
-         {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::cancelled_reading,
+         {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::finding_units,
+          &Tour::cancelled_reading,
           &Tour::failed_reading, &Tour::full_reading, &Tour::filtering, &Tour::export_and_import, &Tour::monitoring,
           &Tour::about, &Tour::critical_error, &Tour::broken_message_file}) {
         (this->*scene)();
@@ -228,6 +230,34 @@ void Tour::choosing_port()
         dialog.btn_ok->click();
     });
     click_through(window->widgets().btn_select_port, QStringLiteral("the port choice"));
+}
+
+// "Найти" on the line of units 1 and 2, with a device of another type at
+// address 9 (it answers the scan's type request with 12; the reading never
+// asks it), then "Отмена": nothing is read.
+void Tour::finding_units()
+{
+    sim->add_unit(9, generate_log(1, 9));
+    sim->update_faults(9, [](UnitFaults& faults) {
+        faults.wrong_type_reads = 1;
+        faults.wrong_type_value = 12;
+    });
+    stage.expect(QStringLiteral("addresses to find"), is_a<SelectMZOAdressDialog>(), [this](QWidget* w) {
+        auto& dialog = as<SelectMZOAdressDialog>(w);
+        dialog.btn_find->click();
+        auto poll = new QTimer(&dialog);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, &dialog, [this, poll, &dialog] {
+            if (!dialog.label_scan_found->isVisible())
+                return;
+            poll->deleteLater();
+            poll->stop();
+            stage.shoot(&dialog, QStringLiteral("address-scan"));
+            dialog.btn_cancel->click();
+        });
+        poll->start();
+    });
+    click_through(window->widgets().btn_start_reading, QStringLiteral("the scan of the line"));
 }
 
 void Tour::cancelled_reading()

@@ -1,9 +1,9 @@
 #pragma once
 // The guide's pictures, one scene after another: the main window empty, the
-// port and address choices and their refusals, a cancelled and a full reading
-// run with its dialogs, the filled and the filtered table, export and import,
-// monitoring, About, and the boxes of a broken message file and of a critical
-// error.
+// port and address choices and their refusals, the scan of the line, a
+// cancelled and a full reading run with its dialogs, the filled and the
+// filtered table, export and import, monitoring, About, and the boxes of a
+// broken message file and of a critical error.
 #include <QString>
 #include <QStringList>
 

@@ -1,26 +1,63 @@
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
+#include "app/line_scan.h"
 #include "core/adresses.h"
+#include "core/exceptions.h"
 #include "logs_configs.h"
 #include "ui/dialogs/window_logo.h"
+#include "ui/styles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegExp>
 #include <QRegExpValidator>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString ERROR_TITLE = QStringLiteral("Ошибка");
 
+// The found lines wrap at this width rather than widen the dialog.
+constexpr int FOUND_TEXT_WIDTH = 420;
+
+QList<int> all_adresses()
+{
+    QList<int> adresses;
+    for (int adress = MIN_MZO_ADRESS; adress <= MAX_MZO_ADRESS; ++adress)
+        adresses << adress;
+    return adresses;
+}
+
+QString found_text(const LineScanResult& result)
+{
+    QStringList lines;
+    if (!result.mzo_adresses.isEmpty())
+        lines << QStringLiteral("Найдены МЗО-И: ") + adresses_list_text(result.mzo_adresses);
+    else if (!result.canceled)
+        lines << QStringLiteral("МЗО-И не найдены. Проверьте питание МЗО-И, подключение линий A и B (не "
+                                "перепутаны ли они), выбранный порт и преобразователь USB–RS-485.");
+    if (!result.other_devices.isEmpty())
+        lines << QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices);
+    const QString seconds = scan_seconds_text(result.elapsed_ms);
+    lines << (result.canceled
+                  ? QStringLiteral("Поиск прерван: опрошено адресов %1 из %2 за %3 с")
+                        .arg(result.asked)
+                        .arg(result.total)
+                        .arg(seconds)
+                  : QStringLiteral("Опрошено адресов: %1 за %2 с").arg(result.asked).arg(seconds));
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
-SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter) : parent(starter)
+SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineScanController& scanner)
+    : parent(starter), line_scan(scanner)
 {
     setModal(true);
     setWindowTitle(QStringLiteral("Выбор адреса МЗО-И"));
@@ -42,6 +79,31 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter) : paren
     adresses_validator->setObjectName(QStringLiteral("adresses_validator"));
     adresses->setValidator(adresses_validator);
 
+    btn_find = new QPushButton(QStringLiteral("Найти"));
+    btn_find->setObjectName(QStringLiteral("btn_find"));
+    btn_find->setAutoDefault(false);
+    btn_find->setToolTip(QStringLiteral("Опросить адреса 1–40 на выбранном порту"));
+    connect(btn_find, &QPushButton::clicked, this, &SelectMZOAdressDialog::find_units);
+
+    scan_progressbar = new QProgressBar;
+    scan_progressbar->setObjectName(QStringLiteral("scan_progressbar"));
+    scan_progressbar->setAlignment(Qt::AlignCenter);
+    scan_progressbar->setStyleSheet(progressbar_stylesheet);
+    btn_stop_scan = new QPushButton(QStringLiteral("Прервать поиск"));
+    btn_stop_scan->setObjectName(QStringLiteral("btn_stop_scan"));
+    btn_stop_scan->setAutoDefault(false);
+    connect(btn_stop_scan, &QPushButton::clicked, this, &SelectMZOAdressDialog::cancel_scan);
+
+    label_scan_found = new QLabel;
+    label_scan_found->setObjectName(QStringLiteral("label_scan_found"));
+    label_scan_found->setWordWrap(true);
+    label_scan_found->setFixedWidth(FOUND_TEXT_WIDTH);
+    label_scan_found->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btn_traffic = new QPushButton(QStringLiteral("Обмен с устройствами"));
+    btn_traffic->setObjectName(QStringLiteral("btn_traffic"));
+    btn_traffic->setAutoDefault(false);
+    connect(btn_traffic, &QPushButton::clicked, this, &SelectMZOAdressDialog::traffic_window_requested);
+
     btn_cancel = new QPushButton(QStringLiteral("Отмена"));
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
     connect(btn_cancel, &QPushButton::clicked, this, &SelectMZOAdressDialog::close_dialog);
@@ -57,6 +119,13 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter) : paren
     header_row->addWidget(label_hint);
     auto edit_row = new QHBoxLayout;
     edit_row->addWidget(adresses);
+    edit_row->addWidget(btn_find);
+    auto scan_row = new QHBoxLayout;
+    scan_row->addWidget(scan_progressbar, 1);
+    scan_row->addWidget(btn_stop_scan);
+    auto traffic_row = new QHBoxLayout;
+    traffic_row->addWidget(btn_traffic);
+    traffic_row->addStretch();
     auto buttons_row = new QHBoxLayout;
     buttons_row->addWidget(btn_cancel);
     buttons_row->addWidget(btn_apply);
@@ -64,7 +133,18 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter) : paren
     auto layout = new QVBoxLayout(this);
     layout->addLayout(header_row);
     layout->addLayout(edit_row);
+    layout->addLayout(scan_row);
+    layout->addWidget(label_scan_found);
+    layout->addLayout(traffic_row);
     layout->addLayout(buttons_row);
+
+    scan_progressbar->hide();
+    btn_stop_scan->hide();
+    label_scan_found->hide();
+    btn_traffic->hide();
+
+    connect(&line_scan, &LineScanController::asking, this, &SelectMZOAdressDialog::show_scan_progress);
+    connect(&line_scan, &LineScanController::scan_finished, this, &SelectMZOAdressDialog::show_scan_result);
 }
 
 QList<int> SelectMZOAdressDialog::get_selected_adresses() const
@@ -92,4 +172,74 @@ void SelectMZOAdressDialog::apply()
 void SelectMZOAdressDialog::close_dialog()
 {
     close();
+}
+
+void SelectMZOAdressDialog::find_units()
+{
+    if (!line_scan.is_idle())
+        return;
+    const QString port = parent.line_scan_port();
+    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_on_line())) {
+        QMessageBox::warning(this, ERROR_TITLE, *refusal);
+        return;
+    }
+    const QList<int> scanned = all_adresses();
+    label_scan_found->hide();
+    btn_traffic->hide();
+    scan_progressbar->setRange(0, int(scanned.size()));
+    scan_progressbar->setValue(0);
+    scan_progressbar->setFormat(QStringLiteral("Поиск МЗО-И"));
+    set_scanning(true);
+    adjustSize();
+    line_scan.start(port, scanned);
+}
+
+void SelectMZOAdressDialog::cancel_scan()
+{
+    line_scan.stop();
+    btn_stop_scan->setEnabled(false);
+}
+
+void SelectMZOAdressDialog::reject()
+{
+    // Esc while a scan runs ends the scan, not the dialog.
+    if (!line_scan.is_idle()) {
+        cancel_scan();
+        return;
+    }
+    QDialog::reject();
+}
+
+void SelectMZOAdressDialog::show_scan_progress(int adress, int number, int total)
+{
+    // The bar counts the addresses whose request has gone out.
+    scan_progressbar->setValue(number);
+    scan_progressbar->setFormat(QStringLiteral("Адрес %1: %2 из %3").arg(adress).arg(number).arg(total));
+}
+
+void SelectMZOAdressDialog::show_scan_result(const LineScanResult& result)
+{
+    set_scanning(false);
+    if (!result.port_failure.isEmpty()) {
+        QMessageBox::warning(this, ERROR_TITLE, PORT_CONNECTION_ERROR_MSG);
+        return;
+    }
+    if (!result.mzo_adresses.isEmpty())
+        adresses->setText(adresses_list_text(result.mzo_adresses));
+    label_scan_found->setText(found_text(result));
+    label_scan_found->show();
+    btn_traffic->setVisible(result.mzo_adresses.isEmpty() && !result.canceled);
+    adresses->setFocus();
+    adjustSize();
+}
+
+void SelectMZOAdressDialog::set_scanning(bool scanning)
+{
+    scan_progressbar->setVisible(scanning);
+    btn_stop_scan->setVisible(scanning);
+    btn_stop_scan->setEnabled(scanning);
+    adresses->setReadOnly(scanning);
+    btn_find->setEnabled(!scanning);
+    btn_cancel->setEnabled(!scanning);
+    btn_apply->setEnabled(!scanning);
 }

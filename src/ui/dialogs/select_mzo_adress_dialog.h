@@ -1,34 +1,53 @@
 #pragma once
-// Address entry: the units to read, typed as a list and ranges ("1, 3, 7, 9-13").
+// Address entry: the units to read, typed as a list and ranges ("1, 3, 7, 9-13"),
+// or found by "Найти", a scan of addresses 1 to 40 on the chosen port.
 #include <QDialog>
 #include <QList>
+#include <QString>
 
+class LineScanController;
+struct LineScanResult;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRegExpValidator;
 
-// What the address dialog hands an accepted list to: the main window, which
-// runs the reading.
+// What the address dialog hands an accepted list to and asks before a scan:
+// the main window, which runs the reading.
 class ReadingRunStarter {
 public:
     virtual ~ReadingRunStarter() = default;
     // Called after the dialog has closed itself; returns when the run is over.
     virtual void start_reading_all_mzo(const QList<int>& adresses) = 0;
+    // The chosen port, NO_PORT_SELECTED ("Не выбран") when none is.
+    virtual QString line_scan_port() const = 0;
+    // Monitoring runs, or a stopped monitoring still holds the port.
+    virtual bool is_monitoring_on_line() const = 0;
 };
 
 class SelectMZOAdressDialog : public QDialog {
     Q_OBJECT
 public:
     // `starter` becomes `parent`; it is not the Qt parent (the dialog is a
-    // window of its own) and must outlive the dialog.
-    explicit SelectMZOAdressDialog(ReadingRunStarter& starter);
+    // window of its own) and must outlive the dialog, as must `scanner`, the
+    // scan job that "Найти" runs (the dialog shows it and holds no state of it).
+    SelectMZOAdressDialog(ReadingRunStarter& starter, LineScanController& scanner);
 
     ReadingRunStarter& parent;
+    LineScanController& line_scan;
     QLabel* label_select_adress = nullptr;
     QLabel* label_hint = nullptr;
     QLineEdit* adresses = nullptr;
     QRegExpValidator* adresses_validator = nullptr;
+    QPushButton* btn_find = nullptr;
+    // Shown while a scan runs: the address being asked, N of 40, and its cancel.
+    QProgressBar* scan_progressbar = nullptr;
+    QPushButton* btn_stop_scan = nullptr;
+    // What the last scan found; beneath the field once a scan has ended.
+    QLabel* label_scan_found = nullptr;
+    // Shown when a scan found no МЗО-И.
+    QPushButton* btn_traffic = nullptr;
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_apply = nullptr;
 
@@ -44,4 +63,19 @@ public slots:
     // otherwise closes the dialog and starts the reading run.
     void apply();
     void close_dialog();
+    // "Найти": refused with the reading's texts without a port or while
+    // monitoring runs; otherwise scans 1 to 40. The field, "Применить" and
+    // "Отмена" wait until the scan's end; Esc cancels the scan meanwhile.
+    void find_units();
+    void cancel_scan();
+    void reject() override;
+
+signals:
+    // "Обмен с устройствами": the line's traffic is to be shown.
+    void traffic_window_requested();
+
+private:
+    void show_scan_progress(int adress, int number, int total);
+    void show_scan_result(const LineScanResult& result);
+    void set_scanning(bool scanning);
 };

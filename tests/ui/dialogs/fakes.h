@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for what the dialogs call out to: the main window's side of
 // their interfaces and the system's web browser. They record the calls.
+#include "device/ports.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
@@ -20,8 +21,13 @@ public:
             on_start();
     }
 
+    QString line_scan_port() const override { return port; }
+    bool is_monitoring_on_line() const override { return monitoring; }
+
     QList<QList<int>> calls;
     std::function<void()> on_start;
+    QString port = NO_PORT_SELECTED;
+    bool monitoring = false;
 };
 
 class RecordingProgressParent : public ReadingProgressParent {

@@ -3,6 +3,8 @@
 #include "dialog_fixture.h"
 #include "fakes.h"
 
+#include "app/line_scan.h"
+
 #include "store/crud.h"
 #include "support/store_fixture.h"
 #include "ui/dialogs/about_program_dialog.h"
@@ -48,10 +50,11 @@ protected:
             {"SelectPortDialog", [this] { return std::make_unique<SelectPortDialog>(store); },
              "Выбор порта", {200, 200},
              {{"checkbox_remember_port", "Запомнить порт"}, {"btn_ok", "Ок"}}, true},
-            {"SelectMZOAdressDialog", [this] { return std::make_unique<SelectMZOAdressDialog>(starter); },
+            {"SelectMZOAdressDialog", [this] { return std::make_unique<SelectMZOAdressDialog>(starter, line_scan); },
              "Выбор адреса МЗО-И", {},
              {{"label_select_adress", "Выбор адреса МЗО-И"}, {"label_hint", ""}, {"adresses", ""},
-              {"btn_cancel", "Отмена"}, {"btn_apply", "Применить"}},
+              {"btn_find", "Найти"}, {"btn_stop_scan", "Прервать поиск"},
+              {"btn_traffic", "Обмен с устройствами"}, {"btn_cancel", "Отмена"}, {"btn_apply", "Применить"}},
              true},
             {"ReadingProgressDialog", [this] { return std::make_unique<ReadingProgressDialog>(progress_parent); },
              "Чтение событий", {400, 200},
@@ -82,6 +85,7 @@ protected:
 
     Session store = open_store();
     RecordingStarter starter;
+    LineScanController line_scan;
     RecordingProgressParent progress_parent;
 };
 

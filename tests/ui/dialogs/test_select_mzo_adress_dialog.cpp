@@ -4,6 +4,7 @@
 #include "dialog_fixture.h"
 #include "fakes.h"
 
+#include "app/line_scan.h"
 #include "core/adresses.h"
 #include "support/address_lists.h"
 #include "support/modal_helpers.h"
@@ -22,7 +23,8 @@ namespace {
 class AdressDialogTest : public DialogTest {
 protected:
     RecordingStarter starter;
-    SelectMZOAdressDialog dialog{starter};
+    LineScanController line_scan;
+    SelectMZOAdressDialog dialog{starter, line_scan};
 };
 
 // The parsing itself is the address reader's (tests/core/test_adresses.cpp);
@@ -140,7 +142,7 @@ TEST_F(AdressDialogTest, AcceptedListStartsTheRunAfterTheDialogHasClosed)
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());
         RecordingStarter window;
-        SelectMZOAdressDialog entry(window);
+        SelectMZOAdressDialog entry(window, line_scan);
         std::optional<bool> visible_at_start;
         window.on_start = [&] { visible_at_start = entry.isVisible(); };
         show_active(entry);
@@ -156,7 +158,7 @@ TEST_F(AdressDialogTest, AcceptedListStartsTheRunAfterTheDialogHasClosed)
     // Enter in the line edit applies the typed addresses.
     {
         RecordingStarter window;
-        SelectMZOAdressDialog entry(window);
+        SelectMZOAdressDialog entry(window, line_scan);
         show_active(entry);
         entry.adresses->setFocus();
         QTest::keyClicks(entry.adresses, QStringLiteral("2-3"));

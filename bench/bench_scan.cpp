@@ -1,0 +1,84 @@
+// Time of the scan of a line for units, as the address dialog's "Найти" and
+// `mzo-read --scan` run it (LineScanController): addresses 1 to 40 with
+// units 1, 2 and 3 present, on a pseudo-terminal whose simulated units answer
+// at the real line rate (19200 baud, 11 bits a byte). The goal is under 10 s.
+//
+// Printed: each run's wall time from the start to the scan's end (the port
+// closed and the worker's thread ended), the addresses found, and what the
+// time is made of: 37 absent addresses each waiting the reply timeout, and
+// the three units' round trips.
+//
+// Usage: bench_scan [timeout_ms [runs]]   (default 200 ms, 3 runs)
+#include "app/line_scan.h"
+#include "simulator.h"
+#include "unit_log.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+#ifdef Q_OS_UNIX
+    const std::chrono::milliseconds timeout{argc > 1 ? std::atoi(argv[1]) : int(DEFAULT_SCAN_TIMEOUT.count())};
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    constexpr int PRESENT = 3;
+
+    MzoSimulator::Options options;
+    options.pace = true;
+    MzoSimulator sim(options);
+    for (int adress = 1; adress <= PRESENT; ++adress)
+        sim.add_unit(adress, generate_log(10, adress));
+    sim.start();
+
+    QList<int> adresses;
+    for (int adress = 1; adress <= 40; ++adress)
+        adresses << adress;
+
+    std::printf("scan of addresses 1-40, units 1-%d present, reply timeout %lld ms, line paced at 19200 baud\n",
+                PRESENT, static_cast<long long>(timeout.count()));
+    LineScanController scanner;
+    std::vector<double> seconds;
+    for (int run = 1; run <= runs; ++run) {
+        LineScanResult result;
+        QEventLoop until_finished;
+        QObject::connect(&scanner, &LineScanController::scan_finished, &until_finished,
+                         [&](const LineScanResult& finished) {
+                             result = finished;
+                             until_finished.quit();
+                         });
+        sim.clear_requests();
+        QElapsedTimer wall;
+        wall.start();
+        scanner.start(sim.port_name(), adresses, timeout);
+        until_finished.exec();
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        seconds.push_back(elapsed);
+        QStringList found;
+        for (int adress : result.mzo_adresses)
+            found << QString::number(adress);
+        std::printf("run %d: %.2f s (worker %.2f s), %zu requests, МЗО-И found: %s\n", run, elapsed,
+                    double(result.elapsed_ms) / 1000.0, sim.requests().size(),
+                    found.isEmpty() ? "none" : found.join(QStringLiteral(", ")).toUtf8().constData());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    // Request 8 bytes and reply 7 bytes at 11 bits a byte.
+    const double round_trip_ms = 15 * 11 * 1000.0 / 19200.0;
+    std::printf("median: %.2f s (goal: under 10 s)\n", seconds[seconds.size() / 2]);
+    std::printf("expected: %d absent x %lld ms = %.2f s, plus %d round trips of at least %.1f ms on the wire\n",
+                40 - PRESENT, static_cast<long long>(timeout.count()),
+                double(40 - PRESENT) * double(timeout.count()) / 1000.0, PRESENT, round_trip_ms);
+    return 0;
+#else
+    std::printf("bench_scan needs a pseudo-terminal (Unix)\n");
+    return 0;
+#endif
+}

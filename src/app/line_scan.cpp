@@ -1,0 +1,136 @@
+#include "app/line_scan.h"
+
+#include "app/start_refusal.h"
+#include "device/commands.h"
+#include "logs_configs.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+QString numbers_text(const QList<int>& numbers)
+{
+    QStringList texts;
+    for (int number : numbers)
+        texts << QString::number(number);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString or_none(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("нет") : text;
+}
+
+}  // namespace
+
+QString other_devices_text(const QList<ScanAnswer>& answers)
+{
+    QStringList texts;
+    for (const ScanAnswer& answer : answers)
+        texts << QStringLiteral("%1 (тип %2)").arg(answer.adress).arg(answer.unit_type);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString scan_seconds_text(qint64 elapsed_ms)
+{
+    return QLocale::c().toString(double(elapsed_ms) / 1000.0, 'f', 1);
+}
+
+LineScanController::LineScanController(QObject* parent) : QObject(parent), scan_thread(this)
+{
+    connect(&scan_thread, &JobThread::released, this, &LineScanController::end_scan);
+}
+
+std::optional<QString> LineScanController::refusal(const QString& port, bool monitoring_running)
+{
+    log_info(QStringLiteral("Попытка поиска МЗО-И на линии"));
+    if (std::optional<QString> no_port =
+            no_port_refusal(port, QStringLiteral("Не выбран порт при старте поиска МЗО-И")))
+        return no_port;
+    if (monitoring_running) {
+        log_warning(QStringLiteral("Поиск МЗО-И во время мониторинга. Сначала необходимо остановить мониторинг"));
+        return STOP_MONITORING_FIRST_MSG;
+    }
+    return std::nullopt;
+}
+
+void LineScanController::start(const QString& port, const QList<int>& adresses, std::chrono::milliseconds timeout)
+{
+    if (state_ != State::idle)
+        return;
+    log_info(QStringLiteral("Поиск МЗО-И на линии. Порт: %1. Адреса: %2. Ожидание ответа: %3 мс")
+                 .arg(port, numbers_text(adresses))
+                 .arg(timeout.count()));
+    result_ = LineScanResult{};
+    result_.port = port;
+    result_.total = int(adresses.size());
+    state_ = State::running;
+
+    auto worker = std::make_unique<LineScanWorker>(port, adresses, timeout);
+    using W = LineScanWorker;
+    using C = LineScanController;
+    connect(worker.get(), &W::asking, this, &C::take_asking);
+    connect(worker.get(), &W::answered, this, &C::take_answer);
+    connect(worker.get(), &W::scan_ended, this, &C::take_scan_end);
+    connect(worker.get(), &W::port_failed, this, &C::take_port_failure);
+    scan_thread.start(std::move(worker));
+}
+
+void LineScanController::stop()
+{
+    if (state_ != State::running)
+        return;
+    state_ = State::stopping;
+    log_info(QStringLiteral("Поиск МЗО-И прерван пользователем"));
+    scan_thread.stop();
+}
+
+void LineScanController::wait()
+{
+    scan_thread.wait();
+}
+
+void LineScanController::take_asking(int adress, int number, int total)
+{
+    result_.asked = number;
+    emit asking(adress, number, total);
+}
+
+void LineScanController::take_answer(int adress, int unit_type)
+{
+    if (unit_type == MZO_UNIT_TYPE)
+        result_.mzo_adresses << adress;
+    else
+        result_.other_devices << ScanAnswer{adress, unit_type};
+}
+
+void LineScanController::take_scan_end(qint64 elapsed_ms, bool canceled)
+{
+    result_.elapsed_ms = elapsed_ms;
+    result_.canceled = canceled;
+    scan_thread.quit();
+}
+
+void LineScanController::take_port_failure(const QString& reason)
+{
+    result_.port_failure = reason;
+    log_error(QStringLiteral("Порт %1 не открывается: %2").arg(result_.port, reason));
+    scan_thread.quit();
+}
+
+void LineScanController::end_scan()
+{
+    state_ = State::idle;
+    if (result_.port_failure.isEmpty())
+        log_info(QStringLiteral("Поиск МЗО-И завершён. МЗО-И: %1. Другие устройства: %2. "
+                                "Опрошено адресов: %3 из %4 за %5 с")
+                     .arg(or_none(numbers_text(result_.mzo_adresses)),
+                          or_none(other_devices_text(result_.other_devices)))
+                     .arg(result_.asked)
+                     .arg(result_.total)
+                     .arg(scan_seconds_text(result_.elapsed_ms)));
+    emit scan_finished(result_);
+}
