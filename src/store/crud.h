@@ -30,8 +30,16 @@ void create_tables(Session& session);
 // Storage form of a DATETIME: "YYYY-MM-DD HH:MM:SS.000000"; std::invalid_argument
 // for an invalid date_time (nothing is then written).
 QString datetime_to_db_text(const QDateTime& date_time);
+// The same as ASCII bytes in place, for binding without a string per row.
+struct DateTimeDbText {
+    char bytes[40];
+    int size = 0;
+};
+DateTimeDbText datetime_to_db_bytes(const QDateTime& date_time);
 // Accepts the storage form with or without the fraction; invalid on anything else.
 QDateTime datetime_from_db_text(const QString& text);
+// The same over the bytes SQLite gives (any byte beyond ASCII makes it invalid).
+QDateTime datetime_from_db_text(const char* text, int size);
 
 // Stores one packet's decoded events in one transaction, each with the
 // description that `codes` gives its code; returns them with their ids, in order.
