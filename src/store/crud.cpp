@@ -15,9 +15,9 @@ MissingEventCodeError::MissingEventCodeError(qint64 code)
 {
 }
 
-Session get_session(const QString& path)
+Session get_session(const QString& path, ConnectionGuard guard)
 {
-    return Session(path);
+    return Session(path, guard);
 }
 
 void create_tables(Session& session)

@@ -21,7 +21,7 @@ public:
 };
 
 // A new connection to the database file in the working directory (or `path`).
-Session get_session(const QString& path = DB_FILE_NAME);
+Session get_session(const QString& path = DB_FILE_NAME, ConnectionGuard guard = ConnectionGuard::Locked);
 
 // Creates `event`, `checkbox`, `remembered_combobox` and `save_file_path`
 // where missing; existing tables are used as found.
