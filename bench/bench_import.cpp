@@ -12,7 +12,7 @@
 //                                              during the import)
 //   sqlite3 .import N lines: <ms> ms           (the shell's whole run)
 //   ratio: <x>                                 (the first time over the second)
-// Goals: ratio under 4, peak under three times the file's size.
+// Goals: ratio under 1.5, peak under half the file's size.
 //
 // Usage: bench_import [events]   (needs the sqlite3 shell on the PATH; Linux,
 // for /proc's peak memory)

@@ -5,9 +5,12 @@
 // long line is searched again after every block), 7 and 8 KiB (more than any
 // input: the file in one block), it gives the same events, or fails on the
 // same line with the same words.
-// Every event read is written back and read again unchanged.
+// Every event read is written back and read again unchanged. The input taken
+// as one line is read from its bytes as from its decoded text, whenever the
+// bytes' reading answers.
 #include "core/export_file.h"
 #include "core/export_format.h"
+#include "core/utf8_text.h"
 #include "fuzz_check.h"
 
 #include <QBuffer>
@@ -60,6 +63,23 @@ bool same_reading(const Reading& a, const Reading& b)
     return true;
 }
 
+// The plain reading of the bytes never reads what the decoded text refuses
+// or reads otherwise.
+void check_plain_reading(const QByteArray& line)
+{
+    if (!is_utf8(line.constData(), line.size()))
+        return;
+    const std::optional<DecodedEvent> plain = read_plain_export_line(line.constData(), line.size());
+    if (!plain)
+        return;
+    try {
+        fuzz_require(same_event(*plain, parse_export_line(decode_utf8(line).text)),
+                     "a plain line reads as its decoded text");
+    } catch (const ExportLineError&) {
+        fuzz_require(false, "a plain line read is one the decoded text reads");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -69,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size <= 512)
         fuzz_require(same_reading(whole, read_all(bytes, 1)), "blocks of one byte read the same");
     fuzz_require(same_reading(whole, read_all(bytes, 7)), "blocks of seven bytes read the same");
+    fuzz_require(is_utf8(bytes.constData(), bytes.size()) == decode_utf8(bytes).valid,
+                 "the UTF-8 check answers as the decoder");
+    check_plain_reading(bytes);
 
     for (const DecodedEvent& event : whole.events) {
         fuzz_require(event.date_time.isValid(), "an event read has a real date and time");

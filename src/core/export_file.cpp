@@ -5,8 +5,6 @@
 
 #include <QIODevice>
 
-#include <utility>
-
 namespace {
 
 // Bytes handed to the device at a time.
@@ -65,13 +63,17 @@ std::optional<DecodedEvent> ExportFileReader::next()
     if (line_number_ == 0) {
         if (!read_raw_line(data, size))
             return std::nullopt;
-        decode(data, size);  // the header is not examined, but must be UTF-8 too
+        check_utf8(data, size);  // the header is not examined, but must be UTF-8 too
     }
     if (!read_raw_line(data, size))
         return std::nullopt;
-    const QString line = decode(data, size);
+    check_utf8(data, size);
+    // A plain line is read where it lies in the buffer; any other is decoded
+    // first, and its text decides and words any refusal.
+    if (std::optional<DecodedEvent> plain = read_plain_export_line(data, size))
+        return plain;
     try {
-        return parse_export_line(line);
+        return parse_export_line(decode_utf8(data, size).text);
     } catch (const ExportLineError& error) {
         fail_on_line(QString::fromUtf8(error.what()));
     }
@@ -115,10 +117,8 @@ void ExportFileReader::refill()
     at_end_ = read == 0;
 }
 
-QString ExportFileReader::decode(const char* data, int size) const
+void ExportFileReader::check_utf8(const char* data, int size) const
 {
-    Utf8Text decoded = decode_utf8(data, size);
-    if (!decoded.valid)
+    if (!is_utf8(data, size))
         fail_on_line(QStringLiteral("текст не в кодировке UTF-8"));
-    return std::move(decoded.text);
 }

@@ -63,7 +63,7 @@ private:
     // until the next call); false at the end of the file.
     bool read_raw_line(const char*& data, int& size);
     void refill();
-    QString decode(const char* data, int size) const;
+    void check_utf8(const char* data, int size) const;
 
     QIODevice& device_;
     const int block_size_;

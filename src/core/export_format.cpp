@@ -7,21 +7,56 @@
 #include <limits>
 
 // Lines are cut and read by hand rather than with QStringList and regular
-// expressions: an import reads every line of files of a million events.
+// expressions: an import reads every line of files of a million events. The
+// cutting and the date are written once for the decoded text and the
+// undecoded bytes alike.
 
 namespace {
 
 constexpr int MIN_FIELDS = 10;
 constexpr int DATE_TIME_FIELD = 1;
 
-// One field of a line: a range of the line's characters.
-struct Field {
-    const QChar* begin = nullptr;
-    const QChar* end = nullptr;
+// A character of the line as a code: a UTF-16 unit of the decoded text, or a
+// byte of the undecoded one (a byte beyond ASCII matches nothing looked for).
+char16_t code_of(QChar c)
+{
+    return c.unicode();
+}
 
-    QStringView view() const { return QStringView(begin, end - begin); }
-    QString text() const { return view().toString(); }
+char16_t code_of(char c)
+{
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+// One field of a line: a range of the line's characters (or bytes).
+template <typename Char>
+struct Field {
+    const Char* begin = nullptr;
+    const Char* end = nullptr;
 };
+
+QStringView view(const Field<QChar>& field)
+{
+    return QStringView(field.begin, field.end - field.begin);
+}
+
+// Cuts [begin, end) at tabs into at most ten fields; returns how many.
+// Only the first ten fields are read; any further tabs belong to the rest.
+template <typename Char>
+int split_fields(const Char* begin, const Char* end, Field<Char> (&fields)[MIN_FIELDS])
+{
+    int count = 0;
+    const Char* start = begin;
+    for (const Char* p = begin; count < MIN_FIELDS; ++p) {
+        if (p == end || code_of(*p) == u'\t') {
+            fields[count++] = {start, p};
+            if (p == end)
+                break;
+            start = p + 1;
+        }
+    }
+    return count;
+}
 
 [[noreturn]] void fail(const QString& text)
 {
@@ -34,46 +69,50 @@ QString field_name(int index)
 }
 
 // A whole number that fits qint64, whitespace around it ignored.
-qint64 whole_number(const Field& field, int index)
+qint64 whole_number(const Field<QChar>& field, int index)
 {
-    const WholeNumberText number = read_whole_number(field.view());
+    const WholeNumberText number = read_whole_number(view(field));
     if (number.status == WholeNumberText::Status::NotANumber)
-        fail(QStringLiteral("%1 не является целым числом: «%2»").arg(field_name(index), field.text()));
+        fail(QStringLiteral("%1 не является целым числом: «%2»").arg(field_name(index), view(field).toString()));
     if (number.status == WholeNumberText::Status::OutOfRange)
         fail(QStringLiteral("%1: число «%2» вне допустимого диапазона от %3 до %4")
-                 .arg(field_name(index), field.text())
+                 .arg(field_name(index), view(field).toString())
                  .arg(std::numeric_limits<qint64>::min())
                  .arg(std::numeric_limits<qint64>::max()));
     return number.value;
 }
 
 // One to `max_digits` ASCII digits.
-bool read_digits(const QChar*& p, const QChar* end, int max_digits, int& value)
+template <typename Char>
+bool read_digits(const Char*& p, const Char* end, int max_digits, int& value)
 {
     int count = 0;
     value = 0;
-    while (p < end && count < max_digits && is_ascii_digit(*p)) {
-        value = value * 10 + (p->unicode() - u'0');
+    while (p < end && count < max_digits && code_of(*p) >= u'0' && code_of(*p) <= u'9') {
+        value = value * 10 + (code_of(*p) - u'0');
         ++p;
         ++count;
     }
     return count > 0;
 }
 
-bool read_char(const QChar*& p, const QChar* end, char16_t expected)
+template <typename Char>
+bool read_char(const Char*& p, const Char* end, char16_t expected)
 {
-    if (p == end || *p != expected)
+    if (p == end || code_of(*p) != expected)
         return false;
     ++p;
     return true;
 }
 
 // "%Y.%m.%d %H:%M:%S" as the strftime-style form is read: up to four year
-// digits, one or two for each other part, nothing before or after.
-QDateTime date_time(const Field& field)
+// digits, one or two for each other part, nothing before or after. Invalid
+// when the field has another shape or names no real moment.
+template <typename Char>
+QDateTime read_date_time(const Field<Char>& field)
 {
-    const QChar* p = field.begin;
-    const QChar* end = field.end;
+    const Char* p = field.begin;
+    const Char* end = field.end;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const bool shaped = read_digits(p, end, 4, year) && read_char(p, end, u'.') &&
                         read_digits(p, end, 2, month) && read_char(p, end, u'.') &&
@@ -81,13 +120,32 @@ QDateTime date_time(const Field& field)
                         read_digits(p, end, 2, hour) && read_char(p, end, u':') &&
                         read_digits(p, end, 2, minute) && read_char(p, end, u':') &&
                         read_digits(p, end, 2, second) && p == end;
-    QDateTime result;
-    if (shaped)
-        result = make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
+    if (!shaped)
+        return {};
+    return make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+QDateTime date_time(const Field<QChar>& field)
+{
+    const QDateTime result = read_date_time(field);
     if (!result.isValid())
         fail(QStringLiteral("%1 не является датой и временем в форме ГГГГ.ММ.ДД чч:мм:сс: «%2»")
-                 .arg(field_name(DATE_TIME_FIELD), field.text()));
+                 .arg(field_name(DATE_TIME_FIELD), view(field).toString()));
     return result;
+}
+
+// The code point that ends the valid UTF-8 text [begin, end) (not empty).
+char32_t last_code_point(const char* begin, const char* end)
+{
+    const char* lead = end - 1;
+    while (lead > begin && end - lead < 4 && (static_cast<unsigned char>(*lead) & 0xC0) == 0x80)
+        --lead;
+    const auto first = static_cast<unsigned char>(*lead);
+    const int length = int(end - lead);
+    char32_t code = length == 1 ? first : length == 2 ? first & 0x1F : length == 3 ? first & 0x0F : first & 0x07;
+    for (const char* p = lead + 1; p < end; ++p)
+        code = (code << 6) | (static_cast<unsigned char>(*p) & 0x3F);
+    return code;
 }
 
 void append_number(QString& out, qint64 value)
@@ -168,18 +226,8 @@ DecodedEvent parse_export_line(const QString& line)
     while (end > begin && (end - 1)->isSpace())
         --end;
 
-    // Only the first ten fields are read; any further tabs belong to the rest.
-    Field fields[MIN_FIELDS];
-    int count = 0;
-    const QChar* start = begin;
-    for (const QChar* p = begin; count < MIN_FIELDS; ++p) {
-        if (p == end || *p == u'\t') {
-            fields[count++] = {start, p};
-            if (p == end)
-                break;
-            start = p + 1;
-        }
-    }
+    Field<QChar> fields[MIN_FIELDS];
+    const int count = split_fields(begin, end, fields);
     if (count < MIN_FIELDS)
         fail(QStringLiteral("в строке мало полей (%1, нужно не менее %2): «%3»")
                  .arg(count)
@@ -195,5 +243,44 @@ DecodedEvent parse_export_line(const QString& line)
     event.channel = whole_number(fields[7], 7);
     event.event_code = whole_number(fields[8], 8);
     event.addit_param = whole_number(fields[9], 9);
+    return event;
+}
+
+std::optional<DecodedEvent> read_plain_export_line(const char* data, int size)
+{
+    if (size == 0)
+        return std::nullopt;
+    const char* begin = data;
+    const char* end = data + size;
+    // White space at an end, or a first character beyond ASCII (which may be
+    // white space), would be trimmed: the decoded text decides.
+    const auto first = static_cast<unsigned char>(*begin);
+    if (first >= 0x80 || is_ascii_space(char(first)) || is_ascii_space(*(end - 1)))
+        return std::nullopt;
+    const char32_t last = last_code_point(begin, end);
+    if (last >= 0x80 && last <= 0xFFFF && QChar::isSpace(uint(last)))
+        return std::nullopt;
+
+    Field<char> fields[MIN_FIELDS];
+    if (split_fields(begin, end, fields) < MIN_FIELDS)
+        return std::nullopt;
+    qint64 numbers[MIN_FIELDS] = {};
+    for (const int index : {0, 4, 5, 6, 7, 8, 9}) {
+        const WholeNumberText number = read_ascii_whole_number(fields[index].begin, fields[index].end);
+        if (number.status != WholeNumberText::Status::Number)
+            return std::nullopt;
+        numbers[index] = number.value;
+    }
+    DecodedEvent event;
+    event.date_time = read_date_time(fields[DATE_TIME_FIELD]);
+    if (!event.date_time.isValid())
+        return std::nullopt;
+    event.number = numbers[0];
+    event.mzo = numbers[4];
+    event.pvn = numbers[5];
+    event.au = numbers[6];
+    event.channel = numbers[7];
+    event.event_code = numbers[8];
+    event.addit_param = numbers[9];
     return event;
 }

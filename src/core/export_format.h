@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 inline const QString EXPORT_HEADER = QStringLiteral(
@@ -32,3 +33,10 @@ public:
 // four year digits, one or two for the others). Fields 2, 3 and 10 onward are
 // not examined. Throws ExportLineError.
 DecodedEvent parse_export_line(const QString& line);
+
+// The same for a line given as its bytes, valid UTF-8, without decoding it,
+// when the line is plain: nothing to trim at either end, fields 0, 1 and 4..9
+// in ASCII, and the line good. Otherwise nothing: parse_export_line on the
+// decoded line then decides (and words the refusal). Never an event that
+// parse_export_line would refuse or read otherwise.
+std::optional<DecodedEvent> read_plain_export_line(const char* data, int size);

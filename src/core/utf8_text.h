@@ -18,3 +18,7 @@ inline Utf8Text decode_utf8(const QByteArray& bytes)
 {
     return decode_utf8(bytes.constData(), bytes.size());
 }
+
+// The verdict of decode_utf8(data, size).valid without making the text, for
+// bytes that are read without decoding where they are plain.
+bool is_utf8(const char* data, int size);

@@ -4,7 +4,9 @@
 #include "store/statement.h"
 
 #include <QLocale>
+#include <QVector>
 
+#include <cstring>
 #include <string>
 
 MissingEventCodeError::MissingEventCodeError(qint64 code)
@@ -13,9 +15,9 @@ MissingEventCodeError::MissingEventCodeError(qint64 code)
 {
 }
 
-Session get_session(const QString& path)
+Session get_session(const QString& path, ConnectionGuard guard)
 {
-    return Session(path);
+    return Session(path, guard);
 }
 
 void create_tables(Session& session)
@@ -43,39 +45,109 @@ void create_tables(Session& session)
     transaction.commit();
 }
 
+namespace {
+
+// `value` (0 or more) as exactly `width` ASCII digits.
+char* put_digits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// The digits of text[from, from + length) as a number; the caller has checked them.
+int digits_value(const char* text, int from, int length)
+{
+    int value = 0;
+    for (int i = from; i < from + length; ++i)
+        value = value * 10 + (text[i] - '0');
+    return value;
+}
+
+}  // namespace
+
 QString datetime_to_db_text(const QDateTime& date_time)
+{
+    const DateTimeDbText text = datetime_to_db_bytes(date_time);
+    return QString::fromLatin1(text.bytes, text.size);
+}
+
+DateTimeDbText datetime_to_db_bytes(const QDateTime& date_time)
 {
     if (!date_time.isValid())
         throw std::invalid_argument("an invalid date and time cannot be stored");
-    // The C locale: the stored texts are compared as text, and a system
-    // locale with other digits (Arabic, Persian) would make them unreadable.
-    const int microseconds = date_time.time().msec() * 1000;
-    return QLocale::c().toString(date_time, QStringLiteral("yyyy-MM-dd HH:mm:ss.")) +
-           QStringLiteral("%1").arg(microseconds, 6, 10, QLatin1Char('0'));
+    int year = 0, month = 0, day = 0;
+    date_time.date().getDate(&year, &month, &day);
+    const QTime time = date_time.time();
+    const int microseconds = time.msec() * 1000;
+    DateTimeDbText text;
+    if (year < 1 || year > 9999) {
+        // No four-digit year: the C locale's form (a wider year, a sign before
+        // year 1). The C locale: the stored texts are compared as text, and a
+        // system locale with other digits (Arabic, Persian) would make them
+        // unreadable.
+        const QByteArray general = (QLocale::c().toString(date_time, QStringLiteral("yyyy-MM-dd HH:mm:ss.")) +
+                                    QStringLiteral("%1").arg(microseconds, 6, 10, QLatin1Char('0')))
+                                       .toLatin1();
+        text.size = qMin(general.size(), int(sizeof text.bytes));
+        std::memcpy(text.bytes, general.constData(), size_t(text.size));
+        return text;
+    }
+    // Written digit by digit: every stored event passes here, and the
+    // locale's general formatting cost more than the insert itself.
+    char* out = put_digits(text.bytes, year, 4);
+    *out++ = '-';
+    out = put_digits(out, month, 2);
+    *out++ = '-';
+    out = put_digits(out, day, 2);
+    *out++ = ' ';
+    out = put_digits(out, time.hour(), 2);
+    *out++ = ':';
+    out = put_digits(out, time.minute(), 2);
+    *out++ = ':';
+    out = put_digits(out, time.second(), 2);
+    *out++ = '.';
+    out = put_digits(out, microseconds, 6);
+    text.size = int(out - text.bytes);
+    return text;
 }
 
 QDateTime datetime_from_db_text(const QString& text)
 {
+    // A character beyond Latin-1 becomes '?', which the form refuses as it
+    // refuses every byte beyond ASCII.
+    const QByteArray latin1 = text.toLatin1();
+    return datetime_from_db_text(latin1.constData(), latin1.size());
+}
+
+QDateTime datetime_from_db_text(const char* text, int size)
+{
     // "YYYY-MM-DD HH:MM:SS" optionally followed by "." and 1 to 6 digits.
     // Parsed by position: workers read rows concurrently, and this needs no
-    // shared parser state.
+    // shared parser state; and every listed row passes here.
     static const char FORM[] = "0000-00-00 00:00:00";
     const int base = int(sizeof(FORM)) - 1;
-    if (text.size() != base && (text.size() < base + 2 || text.size() > base + 7))
+    if (size != base && (size < base + 2 || size > base + 7))
         return {};
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    for (int i = 0; i < size; ++i) {
+        const char c = text[i];
         const char expected = i < base ? FORM[i] : (i == base ? '.' : '0');
-        if (expected == '0' ? !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) : c != QLatin1Char(expected))
+        if (expected == '0' ? !(c >= '0' && c <= '9') : c != expected)
             return {};
     }
-    const auto number = [&text](int from, int length) { return text.midRef(from, length).toInt(); };
     // Fraction digits are the leading digits of microseconds; keep milliseconds.
-    const int msec = text.size() > base
-                         ? text.mid(base + 1).leftJustified(6, QLatin1Char('0')).left(3).toInt()
-                         : 0;
-    return make_naive_datetime(QDate(number(0, 4), number(5, 2), number(8, 2)),
-                               QTime(number(11, 2), number(14, 2), number(17, 2), msec));
+    int msec = 0;
+    if (size > base) {
+        const int digits = qMin(3, size - base - 1);
+        msec = digits_value(text, base + 1, digits);
+        for (int i = digits; i < 3; ++i)
+            msec *= 10;
+    }
+    return make_naive_datetime(
+        QDate(digits_value(text, 0, 4), digits_value(text, 5, 2), digits_value(text, 8, 2)),
+        QTime(digits_value(text, 11, 2), digits_value(text, 14, 2), digits_value(text, 17, 2), msec));
 }
 
 namespace {
@@ -86,16 +158,17 @@ QList<Event> store_events(Session& session, QList<Event> events)
 {
     if (events.isEmpty())
         return events;
-    QStringList date_texts;
+    QVector<DateTimeDbText> date_texts;
     date_texts.reserve(events.size());
     for (const Event& event : events)
-        date_texts.append(datetime_to_db_text(event.date_time));
+        date_texts.append(datetime_to_db_bytes(event.date_time));
 
     Transaction transaction(session);
     Statement insert(session, INSERT_EVENT_SQL);
     for (int i = 0; i < events.size(); ++i) {
         Event& event = events[i];
-        bind_event(insert, event, date_texts[i]);
+        const QByteArray description = event.description.toUtf8();
+        bind_event(insert, event, date_texts[i], description);
         insert.step();
         insert.reset();
         event.id = last_insert_rowid(session);
@@ -120,11 +193,11 @@ Event read_event_row(const Statement& row)
     event.id = row.column_int64(0);
     event.number = row.column_int64(1);
     if (!row.is_null(2)) {
-        const QString text = row.column_text(2);
-        event.date_time = datetime_from_db_text(text);
+        const QByteArray text = row.column_raw_bytes(2);
+        event.date_time = datetime_from_db_text(text.constData(), text.size());
         if (!event.date_time.isValid())
-            throw DatabaseError("event " + std::to_string(event.id) +
-                                " has an unreadable date_time \"" + text.toStdString() + "\"");
+            throw DatabaseError("event " + std::to_string(event.id) + " has an unreadable date_time \"" +
+                                QString::fromUtf8(text).toStdString() + "\"");
     }
     event.mzo = row.column_int64(3);
     event.pvn = row.column_int64(4);
@@ -134,19 +207,6 @@ Event read_event_row(const Statement& row)
     event.addit_param = row.column_int64(8);
     event.description = row.column_text(9);
     return event;
-}
-
-void bind_event(Statement& insert, const Event& event, const QString& date_text)
-{
-    insert.bind(1, event.number);
-    insert.bind(2, date_text);
-    insert.bind(3, event.mzo);
-    insert.bind(4, event.pvn);
-    insert.bind(5, event.au);
-    insert.bind(6, event.channel);
-    insert.bind(7, event.event_code);
-    insert.bind(8, event.addit_param);
-    insert.bind(9, event.description);
 }
 
 QList<Event> save_events_to_db(Session& session, const CodesDictionary& codes,

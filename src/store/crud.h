@@ -21,7 +21,7 @@ public:
 };
 
 // A new connection to the database file in the working directory (or `path`).
-Session get_session(const QString& path = DB_FILE_NAME);
+Session get_session(const QString& path = DB_FILE_NAME, ConnectionGuard guard = ConnectionGuard::Locked);
 
 // Creates `event`, `checkbox`, `remembered_combobox` and `save_file_path`
 // where missing; existing tables are used as found.
@@ -30,8 +30,16 @@ void create_tables(Session& session);
 // Storage form of a DATETIME: "YYYY-MM-DD HH:MM:SS.000000"; std::invalid_argument
 // for an invalid date_time (nothing is then written).
 QString datetime_to_db_text(const QDateTime& date_time);
+// The same as ASCII bytes in place, for binding without a string per row.
+struct DateTimeDbText {
+    char bytes[40];
+    int size = 0;
+};
+DateTimeDbText datetime_to_db_bytes(const QDateTime& date_time);
 // Accepts the storage form with or without the fraction; invalid on anything else.
 QDateTime datetime_from_db_text(const QString& text);
+// The same over the bytes SQLite gives (any byte beyond ASCII makes it invalid).
+QDateTime datetime_from_db_text(const char* text, int size);
 
 // Stores one packet's decoded events in one transaction, each with the
 // description that `codes` gives its code; returns them with their ids, in order.

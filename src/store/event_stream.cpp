@@ -54,15 +54,29 @@ EventsReplacement::~EventsReplacement()
 
 void EventsReplacement::add(const Event& event)
 {
+    description_ = event.description.toUtf8();
+    store(event, description_);
+}
+
+void EventsReplacement::add(const DecodedEvent& event, const QByteArray& description)
+{
+    store(event, description);
+}
+
+template <typename AnyEvent>
+void EventsReplacement::store(const AnyEvent& event, const QByteArray& description)
+{
     Statement& insert = *insert_;
-    bind_event(insert, event, datetime_to_db_text(event.date_time));
+    date_text_ = datetime_to_db_bytes(event.date_time);
+    bind_event(insert, event, date_text_, description);
     try {
         insert.step();
     } catch (...) {
         insert.reset();
         throw;
     }
-    insert.reset();
+    // Every parameter is bound anew before the next step.
+    insert.reset_keeping_bindings();
 }
 
 void EventsReplacement::commit()

@@ -3,7 +3,10 @@
 // every event in memory, and the replacement of all stored events by an
 // import inside one transaction.
 #include "core/models.h"
+#include "store/crud.h"
 #include "store/session.h"
+
+#include <QByteArray>
 
 #include <functional>
 #include <memory>
@@ -37,10 +40,20 @@ public:
 
     // Stores `event` with its description as given; its id is ignored.
     void add(const Event& event);
+    // Stores `event` with `description` (UTF-8), which is bound without a
+    // copy: it must stay unchanged until the next add() or the commit (the
+    // import converts each code's description once).
+    void add(const DecodedEvent& event, const QByteArray& description);
     void commit();
 
 private:
+    template <typename AnyEvent>
+    void store(const AnyEvent& event, const QByteArray& description);
+
     Session& session_;
     std::unique_ptr<Transaction> transaction_;
+    // The bound texts of the latest add(): the insert refers to them.
+    DateTimeDbText date_text_;
+    QByteArray description_;
     std::unique_ptr<Statement> insert_;  // declared last: finalized first
 };

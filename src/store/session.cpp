@@ -13,12 +13,12 @@ namespace {
 constexpr std::chrono::milliseconds LONGEST_BUSY_PAUSE{20};
 }  // namespace
 
-Session::Session(const QString& path) : path_(path)
+Session::Session(const QString& path, ConnectionGuard guard) : path_(path)
 {
     const QByteArray file = path.toUtf8();
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    const int threads = guard == ConnectionGuard::OneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threads,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -30,13 +30,21 @@ private:
     int result_code_;
 };
 
+// Whether SQLite guards a connection with a lock of its own around every call.
+enum class ConnectionGuard {
+    Locked,     // every call takes the connection's lock
+    OneThread,  // none: for a connection that one thread opens, uses and
+                // closes (the import's, whose million rows paid a sixth of
+                // their time for that lock)
+};
+
 class Session {
 public:
     // Opens (creating when missing) the database file. A writer that meets a
     // lock held by another connection waits a bounded time before failing.
     // A file that can only be opened for reading (a read-only attribute or
     // file system) fails here with SQLITE_READONLY, not at its first write.
-    explicit Session(const QString& path = DB_FILE_NAME);
+    explicit Session(const QString& path = DB_FILE_NAME, ConnectionGuard guard = ConnectionGuard::Locked);
     ~Session();
     Session(Session&& other) noexcept;
     Session& operator=(Session&& other) noexcept;

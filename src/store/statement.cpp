@@ -58,6 +58,12 @@ void Statement::bind(int index, const QString& value)
         throw_database_error(session_, "cannot bind parameter");
 }
 
+void Statement::bind_unchanging_text(int index, const char* data, int size)
+{
+    if (sqlite3_bind_text(stmt_, index, data, size, SQLITE_STATIC) != SQLITE_OK)
+        throw_database_error(session_, "cannot bind parameter");
+}
+
 void Statement::bind_null(int index)
 {
     if (sqlite3_bind_null(stmt_, index) != SQLITE_OK)
@@ -89,6 +95,11 @@ void Statement::reset()
     sqlite3_clear_bindings(stmt_);
 }
 
+void Statement::reset_keeping_bindings()
+{
+    sqlite3_reset(stmt_);
+}
+
 bool Statement::is_null(int column) const
 {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
@@ -103,6 +114,12 @@ QString Statement::column_text(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column));
+}
+
+QByteArray Statement::column_raw_bytes(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return QByteArray::fromRawData(text, sqlite3_column_bytes(stmt_, column));
 }
 
 Transaction::Transaction(Session& session) : session_(session)

@@ -2,6 +2,7 @@
 // Internal to the store: owned prepared statements and transactions on a Session.
 #include "store/session.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -29,15 +30,24 @@ public:
     void bind(int index, const QString& value);
     void bind_null(int index);
     void bind(int index, const std::optional<qint64>& value);
+    // UTF-8 text bound without a copy: the bytes must stay unchanged until
+    // the parameter is bound anew, reset() clears it or the statement is
+    // finalized.
+    void bind_unchanging_text(int index, const char* data, int size);
 
     // Executes one step: true when a row is ready to be read.
     bool step();
     // Makes the statement ready for another run with new bindings.
     void reset();
+    // Makes it ready for another run with the bindings it has, for a caller
+    // that binds every parameter anew before each step anyway.
+    void reset_keeping_bindings();
 
     bool is_null(int column) const;
     qint64 column_int64(int column) const;
     QString column_text(int column) const;
+    // The column's bytes without a copy: valid until the next step or reset.
+    QByteArray column_raw_bytes(int column) const;
 
 private:
     Session& session_;

@@ -21,7 +21,8 @@ void DownloadingFromFileWorker::run()
         log_info(QStringLiteral("Загрузка данных из файла %1 отменена").arg(filename));
     };
     try {
-        Session session = get_session(db_path);
+        // Opened, used and closed in this thread only.
+        Session session = get_session(db_path, ConnectionGuard::OneThread);
         // The monitoring worker's packets and the window's reads hold locks
         // briefly; wait for them as long as it takes, unless cancelled.
         session.wait_while_busy([this] { return !is_canceled; });

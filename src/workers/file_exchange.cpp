@@ -5,6 +5,7 @@
 #include "store/event_stream.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
 
 void write_data_to_file(const QString& filename, Session& session)
@@ -48,19 +49,26 @@ bool read_data_from_file(const QString& filename, Session& session,
         throw ExportFileError(QStringLiteral("не удаётся открыть файл %1: %2")
                                   .arg(filename, file.errorString())
                                   .toStdString());
+    // Each code's description in the form the store binds, converted once
+    // rather than for every line.
+    QHash<qint64, QByteArray> descriptions;
+    descriptions.reserve(codes.size());
+    for (auto code = codes.cbegin(); code != codes.cend(); ++code)
+        descriptions.insert(code.key(), code.value().first.toUtf8());
+
     ExportFileReader reader(file);
     EventsReplacement replacement(session);
     while (const std::optional<DecodedEvent> decoded = reader.next()) {
         if (should_stop && should_stop())
             return false;  // the replacement rolls back
-        const auto entry = codes.constFind(decoded->event_code);
-        if (entry == codes.constEnd())
+        const auto description = descriptions.constFind(decoded->event_code);
+        if (description == descriptions.constEnd())
             reader.fail_on_line(QStringLiteral("поле 8 («%1»): код события %2 отсутствует в файлах "
                                                "сообщений \"%3\" и \"%4\"")
                                     .arg(export_field_title(8))
                                     .arg(decoded->event_code)
                                     .arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE));
-        replacement.add(make_event(*decoded, entry->first));
+        replacement.add(*decoded, *description);
     }
     if (should_stop && should_stop())
         return false;
