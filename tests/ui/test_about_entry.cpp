@@ -151,7 +151,10 @@ TEST_F(AboutEntryTest, MonitoringGoesOnWhileTheDialogIsOpen)
         });
         poll->start();
     });
-    QTest::keyClick(w.widgets().table, Qt::Key_F1);
+    // The context menu's entry, as a right click chooses it.
+    auto* about = w.findChild<QAction*>(QStringLiteral("action_about"));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
     EXPECT_TRUE(row_came_while_open);
     press(w.widgets().btn_monitoring);
 }
