@@ -49,6 +49,11 @@ Section "Программа"
   CreateDirectory "$SMPROGRAMS\${APP_NAME}"
   CreateShortcut "$SMPROGRAMS\${APP_NAME}\${APP_NAME}.lnk" "$INSTDIR\mzo.exe" "" "$INSTDIR\mzo.ico"
   CreateShortcut "$SMPROGRAMS\${APP_NAME}\Удалить ${APP_NAME}.lnk" "$INSTDIR\uninstall.exe"
+  ; The guide without starting the program (a start empties the event
+  ; store): as text in Notepad, which every Windows has; F1 in the program
+  ; shows it with its pictures.
+  CreateShortcut "$SMPROGRAMS\${APP_NAME}\Руководство пользователя.lnk" "$WINDIR\notepad.exe" \
+    '"$INSTDIR\docs\руководство-пользователя.md"'
   CreateShortcut "$DESKTOP\${APP_NAME}.lnk" "$INSTDIR\mzo.exe" "" "$INSTDIR\mzo.ico"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${APP_NAME}"
@@ -65,6 +70,7 @@ Section "un.Программа"
   SectionIn RO
   Delete "$SMPROGRAMS\${APP_NAME}\${APP_NAME}.lnk"
   Delete "$SMPROGRAMS\${APP_NAME}\Удалить ${APP_NAME}.lnk"
+  Delete "$SMPROGRAMS\${APP_NAME}\Руководство пользователя.lnk"
   RMDir "$SMPROGRAMS\${APP_NAME}"
   Delete "$DESKTOP\${APP_NAME}.lnk"
   Delete "$INSTDIR\mzo.exe"
@@ -75,6 +81,7 @@ Section "un.Программа"
   RMDir /r "$INSTDIR\translations"
   RMDir /r "$INSTDIR\messages"
   RMDir /r "$INSTDIR\logo"
+  RMDir /r "$INSTDIR\docs"
   Delete "$INSTDIR\uninstall.exe"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ; Stays while the store or the log is left in it.

@@ -4,7 +4,8 @@
 #   mzo-journal-<version>-win64-setup.exe  installs for the current user
 # Both carry the program, mzo-read.exe, the DLLs it loads (found by following the import
 # tables from mzo.exe and the platform plugin, so nothing else comes along),
-# the message files, the pictures and Qt's Russian translation.
+# the message files, the pictures, the user guide (docs/, which the help window
+# shows) and Qt's Russian translation.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/windows/env.sh
@@ -30,7 +31,7 @@ imported_dlls() {
 stage=$MZO_WIN_BUILD/stage
 app="$stage/Журнал МЗО-И"
 rm -rf "$stage"
-mkdir -p "$app/platforms" "$app/translations" "$app/messages" "$app/logo"
+mkdir -p "$app/platforms" "$app/translations" "$app/messages" "$app/logo" "$app/docs/images"
 "$MZO_WIN_HOST-strip" -o "$app/mzo.exe" "$MZO_WIN_BUILD/src/mzo.exe"
 # The reader without a window, for scheduled downloads (Task Scheduler).
 "$MZO_WIN_HOST-strip" -o "$app/mzo-read.exe" "$MZO_WIN_BUILD/tools/mzo-read/mzo-read.exe"
@@ -50,6 +51,8 @@ while [ ${#todo[@]} -gt 0 ]; do
 done
 cp messages/*.txt "$app/messages/"
 cp logo/*.png "$app/logo/"
+cp docs/*.md "$app/docs/"
+cp docs/images/*.png "$app/docs/images/"
 # Qt's Russian texts (the toolchain puts Debian's beside the Windows Qt).
 cp "$qt_prefix/translations/qtbase_ru.qm" "$app/translations/"
 # The shortcuts' and the installer's icon, from the window icon.

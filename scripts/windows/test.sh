@@ -10,7 +10,9 @@
 #       equal, byte for byte, the Linux program's export of the same units;
 #       the program loads exactly the DLLs the package carries;
 #   (c) a WM_SYSCOMMAND with the id of the system-menu entry "О программе",
-#       sent to the main window, opens the About dialog;
+#       sent to the main window, opens the About dialog; the key F1 opens
+#       the help window over the guide installed in docs\, every picture
+#       loaded; the Start menu has the shortcut "Руководство пользователя";
 #   (d) COM12 (two digits) is listed, opened and read;
 #   (e) the installed mzo-read.exe finds units 1-3 on COM5 by a scan and
 #       reads them into a file equal to the Linux program's export;
@@ -19,7 +21,7 @@
 # unchanged installed program, Windows' native save dialog included (it fills
 # in the file name field and presses the dialog's button through the Win32
 # API). Screenshots of the main window, the port list, the results, the save
-# dialog and About go to build-windows/wine-test/screenshots.
+# dialog, About and the help window go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
 # MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
@@ -214,7 +216,7 @@ installed_program() {
   (cd "$install_dir" &&
     WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
       MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
-      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); about; port COM12; read 1; close" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); about; help; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
   # The test's part: screenshots at the pauses, until the program has ended.
@@ -222,7 +224,7 @@ installed_program() {
   # ran: the Windows process itself is waited for as well.)
   deadline=$((SECONDS + 620))
   while { kill -0 "$program" 2>/dev/null || pgrep -x mzo.exe >/dev/null; } && [ $SECONDS -lt $deadline ]; do
-    for tag in main ports results export about; do
+    for tag in main ports results export about help; do
       if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
         sleep 1  # the window is drawn after it is shown
         screenshot "$tag"
@@ -239,6 +241,10 @@ installed_program() {
   grep -q '^port COM5$' "$report" || fail "COM5 was not chosen"
   grep -q '^box Успешно: Файл по адресу .* успешно создан' "$report" || fail "no export"
   grep -q '^about О программе$' "$report" || fail "WM_SYSCOMMAND did not open About"
+  # F1 opens the guide installed in docs\ beside the program, every picture loaded.
+  grep -Eq '^help Справка: Журнал МЗО-И — руководство пользователя; pictures ([1-9][0-9]*) of \1$' "$report" ||
+    fail "F1 did not show the installed guide with its pictures: $(grep '^help ' "$report")"
+  [ -f "$start_menu/Руководство пользователя.lnk" ] || fail "no Start-menu shortcut to the guide"
   grep -q '^ports .*|COM12' "$report" || fail "COM12 was not listed"
   [ "$(grep -c '^results ' "$report")" = 2 ] || fail "not two reading runs"
   grep '^results ' "$report" | tail -n 1 | grep -q 'Итого записей: 400' || fail "COM12: unit 1 not read"

@@ -142,13 +142,15 @@ component() {
 }
 
 # Debian's source lacks the tablet header wintab.h, hence no tablet events.
+# The Markdown reader (Qt's own copy of md4c) is asked for by name: the help
+# window shows the user guide through QTextDocument::setMarkdown.
 configure_qt() {
   local src=$1 prefix=$2 work=$3
   # MAKEFLAGS: configure builds qmake with a plain make.
   MAKEFLAGS=-j$JOBS "$src/configure" -prefix "$prefix" -release -opensource -confirm-license \
     -xplatform win32-g++ -device-option CROSS_COMPILE="$MZO_WIN_HOST-" \
     -shared -no-opengl -no-dbus -no-icu -no-feature-tabletevent \
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz \
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -qt-libmd4c \
     -no-sql-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql \
     -nomake examples -nomake tests -silent >"$work/configure.log" 2>&1 ||
     { tail -n 40 "$work/configure.log" >&2; exit 1; }

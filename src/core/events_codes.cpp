@@ -47,7 +47,9 @@ const QSet<QString>& svg_colour_names()
 }
 
 // The file's lines as text, every one decoded before any is examined, so
-// that a file that is not UTF-8 is reported as such wherever the fault lies.
+// that a file that is not UTF-8 is reported as such wherever the fault lies;
+// the message names the first line that is not (numbered from 1), since an
+// editor that saved the file in another code page changed only some lines.
 // A byte-order mark is kept as a character, so it becomes part of the first
 // line's first word.
 QStringList decode_lines(const QByteArray& bytes, const QString& txt_file)
@@ -56,8 +58,12 @@ QStringList decode_lines(const QByteArray& bytes, const QString& txt_file)
     for (const QByteArray& line : split_lines(bytes)) {
         Utf8Text decoded = decode_utf8(line);
         if (!decoded.valid)
-            throw MessageFileFormatError("Файл " + txt_file.toStdString() +
-                                         " не является текстом в кодировке UTF-8");
+            throw MessageFileFormatError(
+                QStringLiteral("Файл %1 не является текстом в кодировке UTF-8: строка %2 записана в другой "
+                               "кодировке. Сохраните файл в кодировке UTF-8")
+                    .arg(txt_file)
+                    .arg(lines.size() + 1)
+                    .toStdString());
         lines.append(std::move(decoded.text));
     }
     return lines;
@@ -81,10 +87,15 @@ QStringList split_words(const QString& line)
     return words;
 }
 
+// Only a tab (or another blank that is not a space) between the parts
+// brings a line here.
 MessageFileFormatError cannot_cut(const QString& txt_file, const QString& line)
 {
-    return MessageFileFormatError("В файле \"" + txt_file.toStdString() + "\" строку \"" +
-                                  line.toStdString() + "\" нельзя разделить пробелами на код и цвет");
+    return MessageFileFormatError(
+        QStringLiteral("В файле \"%1\" строку \"%2\" нельзя разделить пробелами на код и цвет: между частями "
+                       "строки должен стоять один пробел, а не знак табуляции")
+            .arg(txt_file, line)
+            .toStdString());
 }
 
 void read_entry(const QString& raw_line, const QString& txt_file, CodesDictionary& dictionary)

@@ -15,8 +15,9 @@ inline const QString PVN_MESSAGES_FILE = QStringLiteral("messages/PVN_Messages.t
 inline const QString MZO_MESSAGES_FILE = QStringLiteral("messages/MZO_Messages.txt");
 
 // A message file that cannot be read as text at all (not valid UTF-8) or a
-// line that cannot be cut into its parts. Not an IncorrectMessageFileException:
-// at start-up it goes to the critical-error handler.
+// line that cannot be cut into its parts (a tab between them). Not an
+// IncorrectMessageFileException, whose five texts are fixed; its text names
+// the file and the line too, and the start-up check shows it in the same box.
 class MessageFileFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

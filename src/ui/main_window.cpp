@@ -83,14 +83,28 @@ void MainWindow::set_worker_timing(const WorkerTiming& timing)
     monitoring.set_worker_timing(timing);
 }
 
+namespace {
+
+void show_message_file_failure(const QString& message)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Ошибка"), message_file_failure_text(message));
+    box.exec();
+}
+
+}  // namespace
+
 std::optional<CodesDictionary> MainWindow::check_messages_files()
 {
     try {
         codes_dictionary = get_codes_dictionary();
         return codes_dictionary;
     } catch (const IncorrectMessageFileException& error) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Ошибка"), message_file_failure_text(error.message));
-        box.exec();
+        show_message_file_failure(error.message);
+        return std::nullopt;
+    } catch (const MessageFileFormatError& error) {
+        // A file saved in another code page or with tabs names its file and
+        // line as the other faults do, rather than ending in a critical error.
+        show_message_file_failure(QString::fromStdString(error.what()));
         return std::nullopt;
     }
 }

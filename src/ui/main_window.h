@@ -27,6 +27,7 @@
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/dialogs/help_dialog.h"
 #include "ui/file_chooser.h"
 #include "ui/main_window_ui.h"
 
@@ -80,8 +81,9 @@ public:
 
     // Message files (main_window.cpp). Loads them; on success keeps the
     // dictionary in `codes_dictionary` and returns it; on an
-    // IncorrectMessageFileException shows its box and returns nothing.
-    // Other load failures propagate.
+    // IncorrectMessageFileException or MessageFileFormatError (a file not in
+    // UTF-8, a tab in a line) shows its box and returns nothing. Other load
+    // failures propagate.
     std::optional<CodesDictionary> check_messages_files();
 
     // Status bar (main_window_status_bar.cpp)
@@ -162,6 +164,8 @@ public slots:
 
     // About (main_window_about.cpp): a fresh About dialog, run modally.
     void show_about_program_dialog();
+    // Help (main_window_about.cpp): the user guide's window, not modal.
+    void show_help_dialog();
 
 protected:
     // About (main_window_about.cpp): the system-menu entry on Windows.
@@ -249,6 +253,8 @@ private:
     // open, and the one shown while a stopped worker still holds the port.
     QPointer<DownloadingMessageDialog> monitoring_dialog;
     QPointer<DownloadingMessageDialog> port_wait_dialog;
+    // The help window while it is open.
+    QPointer<HelpDialog> help_dialog;
     // Until a stopped monitoring worker has let go of the port (its last
     // rows shown), the waiting dialog is shown; returns false when the
     // window was closed or the application quits meanwhile.

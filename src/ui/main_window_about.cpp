@@ -1,9 +1,11 @@
-// The About dialog's entry. On Windows it is "О программе" in the window's
-// system menu (added at construction, recognised in nativeEvent); where no
-// Windows system menu exists, F1 and the window's context menu open it.
+// Help and About. F1 opens "Справка", the user guide, in every build, as in
+// any Windows program. "О программе" is in the window's system menu on
+// Windows (added at construction, recognised in nativeEvent); the window's
+// context menu offers both everywhere.
 #include "ui/main_window.h"
 
 #include "ui/dialogs/about_program_dialog.h"
+#include "ui/dialogs/help_dialog.h"
 #include "ui/system_menu.h"
 
 #include <QAction>
@@ -14,17 +16,33 @@
 
 void MainWindow::setup_about()
 {
-#ifndef Q_OS_WIN
+    auto help = new QAction(QStringLiteral("Справка"), this);
+    help->setObjectName(QStringLiteral("action_help"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, &MainWindow::show_help_dialog);
+    addAction(help);
+
     auto about = new QAction(QStringLiteral("О программе"), this);
     about->setObjectName(QStringLiteral("action_about"));
-    about->setShortcut(QKeySequence(Qt::Key_F1));
-    about->setShortcutContext(Qt::WindowShortcut);
     connect(about, &QAction::triggered, this, &MainWindow::show_about_program_dialog);
     addAction(about);
     // A right click where no widget has a menu of its own (the toolbar row,
     // the table, the status bar) offers the window's actions.
     setContextMenuPolicy(Qt::ActionsContextMenu);
-#endif
+}
+
+void MainWindow::show_help_dialog()
+{
+    // One window, kept open beside the main one until the user closes it
+    // (it is deleted then); F1 again brings it to the front.
+    if (!help_dialog) {
+        help_dialog = new HelpDialog(installed_user_guide_path(), this);
+        help_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    help_dialog->show();
+    help_dialog->raise();
+    help_dialog->activateWindow();
 }
 
 void MainWindow::show_about_program_dialog()

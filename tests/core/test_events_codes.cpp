@@ -80,18 +80,38 @@ TEST(MessageFiles, FaultyFilesAreReportedWithTheFirstFaultInExactWords)
     }
 }
 
-TEST(MessageFiles, TextThatCannotBeReadOrCutFailsWithAFormatError)
+// Not one of the five fixed texts, but named by file and line all the same:
+// an editor's code page or a tab is what a user most often brings in.
+TEST(MessageFiles, TextThatCannotBeReadOrCutFailsWithAFormatErrorNamingFileAndLine)
 {
     const FaultyCase cases[] = {
-        {"invalid UTF-8", {"1 red \xFF\xFE\n", GOOD_MZO}, {}},
-        {"UTF-8 cut in the middle of a character", {GOOD_PVN, "148 white \xD0"}, {}},
-        {"tab instead of a space", {"1\tred\n", GOOD_MZO}, {}},
+        {"invalid UTF-8",
+         {"1 red \xFF\xFE\n", GOOD_MZO},
+         "Файл messages/PVN_Messages.txt не является текстом в кодировке UTF-8: строка 1 записана в другой "
+         "кодировке. Сохраните файл в кодировке UTF-8"},
+        {"a Windows-1251 line among UTF-8 ones",
+         {GOOD_PVN, "148 white Информация\r\n150 red \xCF\xEE\xE6\xE0\xF0\r\n"},
+         "Файл messages/MZO_Messages.txt не является текстом в кодировке UTF-8: строка 2 записана в другой "
+         "кодировке. Сохраните файл в кодировке UTF-8"},
+        {"UTF-8 cut in the middle of a character",
+         {GOOD_PVN, "148 white \xD0"},
+         "Файл messages/MZO_Messages.txt не является текстом в кодировке UTF-8: строка 1 записана в другой "
+         "кодировке. Сохраните файл в кодировке UTF-8"},
+        {"tab instead of a space",
+         {"1\tred\n", GOOD_MZO},
+         "В файле \"messages/PVN_Messages.txt\" строку \"1\tred\" нельзя разделить пробелами на код и цвет: "
+         "между частями строки должен стоять один пробел, а не знак табуляции"},
     };
     for (const FaultyCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempWorkdir dir(false);
         write_files(dir, c.files);
-        EXPECT_THROW(get_codes_dictionary(), MessageFileFormatError);
+        try {
+            get_codes_dictionary();
+            ADD_FAILURE() << "no failure";
+        } catch (const MessageFileFormatError& e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), c.message);
+        }
     }
 }
 

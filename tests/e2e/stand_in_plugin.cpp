@@ -15,15 +15,19 @@
 //   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
 //                  entry "О программе" (read from the menu) to the main
 //                  window and reports the About dialog; closes it;
+//   help           Windows: posts the key F1 (WM_KEYDOWN, WM_KEYUP) to the
+//                  main window and reports the help window: its title, its
+//                  first line and how many of its pictures loaded; closes it;
 //   close          closes the main window.
 // Before the first step and while a port list, a results dialog, Windows' save
-// dialog or the About dialog is up it pauses
-// ("pause main|ports|results|export|about") until the file of
+// dialog, the About dialog or the help window is up it pauses
+// ("pause main|ports|results|export|about|help") until the file of
 // that name exists in MZO_STAND_IN_PAUSE_DIR (when set), so that the test can
 // take a screenshot. Each event is a line in the file MZO_STAND_IN_REPORT:
 //   "ports A|B|C", "port <name>", "unit <title>: <texts>" (a unit's own result),
 //   "results <title>: <texts> [<table rows>]", "box <title>: <text>",
-//   "system menu entry <id>", "about <title>", "pause <tag>", "done",
+//   "system menu entry <id>", "about <title>",
+//   "help <title>: <first line>; pictures <loaded> of <all>", "pause <tag>", "done",
 //   "error: <what>" (then the window is closed).
 #include "stand_in_plugin.h"
 
@@ -40,7 +44,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -200,6 +208,8 @@ private:
             export_to(*window, argument);
         else if (verb == QLatin1String("about"))
             about(*window);
+        else if (verb == QLatin1String("help"))
+            help(*window);
         else if (verb == QLatin1String("close"))
             finish();
         else
@@ -380,6 +390,56 @@ private:
             phase_ = 2;
         }
         if (paused_at(QStringLiteral("about")))
+            return;
+        dialog->close();
+        next_step();
+    }
+
+    void help(QWidget& window)
+    {
+        if (phase_ == 0) {
+#ifdef Q_OS_WIN
+            // As the keyboard gives it: through the window procedure, so that
+            // the shortcut is found as for a real key press.
+            window.activateWindow();
+            const auto hwnd = reinterpret_cast<HWND>(window.winId());
+            const UINT scan_code = MapVirtualKeyW(VK_F1, MAPVK_VK_TO_VSC);
+            PostMessageW(hwnd, WM_KEYDOWN, VK_F1, LPARAM(1 | (scan_code << 16)));
+            PostMessageW(hwnd, WM_KEYUP, VK_F1, LPARAM(1 | (scan_code << 16) | (3u << 30)));
+            phase_ = 1;
+#else
+            Q_UNUSED(window);
+            return fail(QStringLiteral("the key is sent as a Windows message only"));
+#endif
+        }
+        QWidget* dialog = shown_top_level("HelpDialog");
+        if (!dialog)
+            return;
+        if (phase_ == 1) {
+            auto* browser = dialog->findChild<QTextBrowser*>();
+            if (!browser)
+                return fail(QStringLiteral("the help window shows no text"));
+            QTextDocument* document = browser->document();
+            int pictures = 0;
+            int loaded = 0;
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    const QTextCharFormat format = it.fragment().charFormat();
+                    if (!format.isImageFormat())
+                        continue;
+                    ++pictures;
+                    const QVariant image =
+                        document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+                    if (image.isValid() && !image.isNull())
+                        ++loaded;
+                }
+            say(QStringLiteral("help %1: %2; pictures %3 of %4")
+                    .arg(dialog->windowTitle(), document->begin().text())
+                    .arg(loaded)
+                    .arg(pictures));
+            phase_ = 2;
+        }
+        if (paused_at(QStringLiteral("help")))
             return;
         dialog->close();
         next_step();

@@ -1,6 +1,5 @@
-// The About dialog's entry in the main window. Where no Windows system menu
-// exists, F1 and the window's context menu open it; monitoring goes on
-// while it is open.
+// Help and About in the main window: F1 opens the help window, the context
+// menu offers both; monitoring goes on while About is open.
 #include <QtGlobal>
 
 #if defined(Q_OS_UNIX)
@@ -9,6 +8,7 @@
 #include "monitoring_fixture.h"
 #include "support/modal_helpers.h"
 #include "ui/dialogs/about_program_dialog.h"
+#include "ui/dialogs/help_dialog.h"
 #include "unit_log.h"
 
 #include <QAction>
@@ -71,31 +71,46 @@ void close_about_when_shown(AboutShown& shown)
     }, 5000);
 }
 
-TEST_F(AboutEntryTest, F1AndTheContextMenuOpenAFreshAboutDialog)
+TEST_F(AboutEntryTest, F1OpensHelpAndTheContextMenuAFreshAboutDialog)
 {
     MainWindow& w = show_window();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
-    AboutShown by_key;
-    close_about_when_shown(by_key);
+    // F1 shows the help window beside the main one (not modal); F1 again
+    // brings the same window back rather than a second one.
+    const auto help_windows = [] {
+        QList<HelpDialog*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto help = qobject_cast<HelpDialog*>(top); help && help->isVisible())
+                shown << help;
+        return shown;
+    };
     QTest::keyClick(w.widgets().table, Qt::Key_F1);
-    ASSERT_TRUE(by_key.is_about_dialog) << "F1 opens the About dialog";
-    EXPECT_TRUE(by_key.dialog.isNull()) << "discarded once closed";
-    EXPECT_EQ(by_key.title, QStringLiteral("О программе"));
-    EXPECT_EQ(by_key.size, QSize(270, 280));
-    EXPECT_EQ(by_key.minimum, by_key.maximum) << "a fixed size";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help_windows().size() == 1; }, 5000)) << "F1 opens help";
+    QPointer<HelpDialog> help = help_windows().first();
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Справка"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(w.widgets().table, Qt::Key_F1);
     QApplication::processEvents();
+    EXPECT_EQ(help_windows(), QList<HelpDialog*>{help.data()});
+    help->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help.isNull(); }, 5000)) << "discarded once closed";
+    QApplication::setActiveWindow(&w);
 
-    // A right click on the table offers the entry; choosing it opens a new dialog.
+    // A right click on the table offers both; "О программе" opens a new dialog.
     QString offered;
     when_popup_appears([&offered](QMenu* menu) {
-        for (QAction* action : menu->actions())
-            offered += action->text();
-        const QList<QAction*> actions = menu->actions();
+        QAction* about = nullptr;
+        for (QAction* action : menu->actions()) {
+            offered += action->text() + QLatin1Char(';');
+            if (action->text() == QStringLiteral("О программе"))
+                about = action;
+        }
         menu->close();
-        if (!actions.isEmpty())
-            actions.first()->trigger();
+        if (about)
+            about->trigger();
     });
     AboutShown by_menu;
     close_about_when_shown(by_menu);
@@ -104,9 +119,12 @@ TEST_F(AboutEntryTest, F1AndTheContextMenuOpenAFreshAboutDialog)
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, inside, viewport->mapToGlobal(inside));
     QApplication::sendEvent(viewport, &right_click);
     ASSERT_TRUE(QTest::qWaitFor([&by_menu] { return !by_menu.title.isEmpty(); }, 5000));
-    EXPECT_EQ(offered, QStringLiteral("О программе"));
-    EXPECT_TRUE(by_menu.is_about_dialog);
-    EXPECT_TRUE(by_menu.dialog.isNull());
+    EXPECT_EQ(offered, QStringLiteral("Справка;О программе;"));
+    ASSERT_TRUE(by_menu.is_about_dialog);
+    EXPECT_TRUE(by_menu.dialog.isNull()) << "discarded once closed";
+    EXPECT_EQ(by_menu.title, QStringLiteral("О программе"));
+    EXPECT_EQ(by_menu.size, QSize(270, 280));
+    EXPECT_EQ(by_menu.minimum, by_menu.maximum) << "a fixed size";
 }
 
 TEST_F(AboutEntryTest, MonitoringGoesOnWhileTheDialogIsOpen)
@@ -133,7 +151,10 @@ TEST_F(AboutEntryTest, MonitoringGoesOnWhileTheDialogIsOpen)
         });
         poll->start();
     });
-    QTest::keyClick(w.widgets().table, Qt::Key_F1);
+    // The context menu's entry, as a right click chooses it.
+    auto* about = w.findChild<QAction*>(QStringLiteral("action_about"));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
     EXPECT_TRUE(row_came_while_open);
     press(w.widgets().btn_monitoring);
 }

@@ -8,6 +8,7 @@
 #include "ui/toolbar_layout.h"
 #include "device/ports.h"
 #include "support/environment_variable.h"
+#include "support/file_contents.h"
 #include "support/modal_helpers.h"
 #include "support/temp_workdir.h"
 #include "window_fixture.h"
@@ -530,37 +531,51 @@ TEST_F(MainWindowTest, PortLabelFollowsRememberedPortOnlyWhenListed)
     }
 }
 
+// Every fault of a message file, one of the five fixed texts or a file not
+// in UTF-8, gets the same box naming the file (and line) and stops there.
 TEST_F(MainWindowTest, BrokenMessageFileShowsBoxAndStopsConstruction)
 {
-    workdir.write_file(PVN_MESSAGES_FILE, QByteArray());
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    when_modal_appears([&](QWidget* modal) {
-        auto box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        box->close();
-    });
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray contents;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty", PVN_MESSAGES_FILE, QByteArray(),
+         QStringLiteral("файл messages/PVN_Messages.txt пуст. \n Устраните ошибку и перезапустите программу.")},
+        {"not UTF-8", MZO_MESSAGES_FILE, QByteArray("100 red \xff\xfe\n"),
+         QStringLiteral("Файл messages/MZO_Messages.txt не является текстом в кодировке UTF-8: строка 1 записана в "
+                        "другой кодировке. Сохраните файл в кодировке UTF-8. \n Устраните ошибку и перезапустите "
+                        "программу.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : {PVN_MESSAGES_FILE, MZO_MESSAGES_FILE})
+            workdir.write_file(file, read_bytes(source_path(file)));
+        workdir.write_file(c.file, c.contents);
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        when_modal_appears([&](QWidget* modal) {
+            auto box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->close();
+        });
 
-    MainWindow& w = make_window();
+        MainWindow& w = make_window();
 
-    EXPECT_FALSE(w.messages_files_valid());
-    EXPECT_EQ(icon, QMessageBox::Information);
-    EXPECT_EQ(title, QStringLiteral("Ошибка"));
-    EXPECT_EQ(text, QStringLiteral("файл messages/PVN_Messages.txt пуст. \n Устраните ошибку и "
-                                   "перезапустите программу."));
-    // Nothing after the check ran: no own connection, no dictionary.
-    EXPECT_FALSE(w.own_session_open());
-    EXPECT_FALSE(w.codes_dictionary_loaded());
-}
-
-TEST_F(MainWindowTest, UnreadableMessageFileEscapesConstruction)
-{
-    workdir.write_file(MZO_MESSAGES_FILE, QByteArray("100 red \xff\xfe\n"));
-    EXPECT_THROW(make_window(), MessageFileFormatError);
+        EXPECT_FALSE(w.messages_files_valid());
+        EXPECT_EQ(icon, QMessageBox::Information);
+        EXPECT_EQ(title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(text, c.text);
+        // Nothing after the check ran: no own connection, no dictionary.
+        EXPECT_FALSE(w.own_session_open());
+        EXPECT_FALSE(w.codes_dictionary_loaded());
+    }
 }
 
 }  // namespace

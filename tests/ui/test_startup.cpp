@@ -99,11 +99,16 @@ TEST(StartupInProcess, BadMessageFilesEndStartupBeforeTheWindowIsShown)
          [](TempWorkdir& dir) { ASSERT_TRUE(QFile::remove(dir.file(PVN_MESSAGES_FILE))); },
          EXIT_MESSAGE_FILES_INVALID, QStringLiteral("Ошибка"),
          QStringLiteral("Отсутствует файл messages/PVN_Messages.txt. \n Устраните ошибку и перезапустите программу.")},
-        // Not a malformed entry but no text at all: not caught by the check,
-        // so it reaches the critical-error handler during construction.
-        {"not UTF-8", [](TempWorkdir& dir) { dir.write_file(MZO_MESSAGES_FILE, "100 red \xff\xfe\n"); },
-         EXIT_WINDOW_CONSTRUCTION_FAILED, QStringLiteral("Критическая ошибка"),
-         CRITICAL_TEXT_START + QStringLiteral("Создание главного окна\nMessageFileFormatError: ")},
+        // No text at all, or a tab: the same box, naming the file and line,
+        // not the critical-error handler.
+        {"not UTF-8", [](TempWorkdir& dir) { dir.write_file(MZO_MESSAGES_FILE, "148 white Инфо\n100 red \xff\xfe\n"); },
+         EXIT_MESSAGE_FILES_INVALID, QStringLiteral("Ошибка"),
+         QStringLiteral("Файл messages/MZO_Messages.txt не является текстом в кодировке UTF-8: строка 2 записана в "
+                        "другой кодировке. Сохраните файл в кодировке UTF-8. \n Устраните ошибку и перезапустите "
+                        "программу.")},
+        {"a tab", [](TempWorkdir& dir) { dir.write_file(PVN_MESSAGES_FILE, "1\tred\n"); },
+         EXIT_MESSAGE_FILES_INVALID, QStringLiteral("Ошибка"),
+         QStringLiteral("В файле \"messages/PVN_Messages.txt\" строку \"1\tred\" нельзя разделить пробелами")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -171,6 +171,9 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     } catch (const IncorrectMessageFileException& error) {
         console.error(message_file_failure_text(error.message));
         return EXIT_MESSAGE_FILES;
+    } catch (const MessageFileFormatError& error) {
+        console.error(message_file_failure_text(QString::fromStdString(error.what())));
+        return EXIT_MESSAGE_FILES;
     } catch (const std::exception& error) {
         console.error(QString::fromUtf8(error.what()));
         return EXIT_MESSAGE_FILES;

@@ -22,9 +22,13 @@ constexpr int TITLE_HEIGHT = 26;
 
 // The widget as the user sees it in a frame: a plain title strip over it
 // (offscreen windows have no frame of the system's).
-QPixmap framed(QWidget* widget)
+QPixmap framed(QWidget* widget, QWidget* popup)
 {
-    const QPixmap body = widget->grab();
+    QPixmap body = widget->grab();
+    if (popup) {
+        QPainter over(&body);
+        over.drawPixmap(popup->mapToGlobal(QPoint()) - widget->mapToGlobal(QPoint()), popup->grab());
+    }
     if (!widget->isWindow())
         return body;
     QPixmap picture(body.width() + 2, body.height() + TITLE_HEIGHT + 1);
@@ -86,7 +90,8 @@ bool Stage::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Show || !watched->isWidgetType())
         return false;
     auto window = static_cast<QWidget*>(watched);
-    if (!window->isWindow() || qobject_cast<QMainWindow*>(window))
+    // A drop-down list is part of the window it drops from, not a step's.
+    if (!window->isWindow() || qobject_cast<QMainWindow*>(window) || window->windowType() == Qt::Popup)
         return false;
     Step step;
     if (take(window, true, step)) {
@@ -115,13 +120,13 @@ void Stage::answer(QWidget* window)
     window->close();
 }
 
-void Stage::shoot(QWidget* widget, const QString& name)
+void Stage::shoot(QWidget* widget, const QString& name, QWidget* popup)
 {
     // Texts written just after the window was shown have asked for a new
     // layout that the user sees at once; it is due before the picture.
     QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
-    if (!framed(widget).save(path, "PNG")) {
+    if (!framed(widget, popup).save(path, "PNG")) {
         faults << QStringLiteral("cannot write ") + path;
         return;
     }

@@ -31,8 +31,9 @@ public:
     void expect_at_once(const QString& what, Match match, Act act);
 
     // Saves `widget` as FOLDER/NAME.png; a window gets a title strip with
-    // its title, as the system's frame would show it.
-    void shoot(QWidget* widget, const QString& name);
+    // its title, as the system's frame would show it. An open `popup` (a
+    // drop-down list, a window of its own) is drawn over it where it shows.
+    void shoot(QWidget* widget, const QString& name, QWidget* popup = nullptr);
 
     // Runs the event loop until `done` holds, checking every few
     // milliseconds; a fault after timeout_ms.

@@ -11,18 +11,20 @@
 #include "ui/dialogs/about_program_dialog.h"
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
 #include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/dialogs/help_dialog.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "ui/main_window.h"
-#include "unit_log.h"
+#include "site_log.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -57,6 +60,8 @@ constexpr int UNIT_1_EVENTS = 300;
 constexpr int UNIT_2_EVENTS = 200;
 // More than the monitoring's waiting-dialog threshold.
 constexpr int MONITORING_BURST = 48;
+// The site's logs begin on a Tuesday morning; the engineer comes a week later.
+const QDateTime SITE_START(QDate(2024, 11, 5), QTime(7, 40, 12), Qt::UTC);
 
 template <typename Widget>
 Widget& as(QWidget* window)
@@ -93,8 +98,9 @@ public:
     QStringList run();
 
 private:
-    // The main window as the picture `name`, its port label showing SIM_PORT.
-    void shoot_window(const QString& name);
+    // The main window as the picture `name`, its port label showing SIM_PORT
+    // (and an open drop-down list `popup` over it).
+    void shoot_window(const QString& name, QWidget* popup = nullptr);
     void start_window();
     void reading_without_port();
     void choosing_port();
@@ -106,8 +112,12 @@ private:
     void export_and_import();
     void monitoring();
     void about();
+    void help();
     void critical_error();
     void broken_message_file();
+    // The filter's dates as on the day of the visit: both at "now", or (with
+    // `events_span`) from the first day of the logs to "now".
+    void set_filter_dates(bool events_span);
 
     // Clicks `button`; the scene's steps must all have run when it returns
     // (or, for actions that return at once, within a while).
@@ -120,6 +130,9 @@ private:
     QString sim_port_path;
     std::optional<Session> store;
     std::unique_ptr<MainWindow> window;
+    std::optional<SiteUnit> unit_1;
+    // The moment of the visit: shortly after the units' latest events.
+    QDateTime now;
 };
 
 QStringList Tour::run()
@@ -130,8 +143,11 @@ QStringList Tour::run()
     // At the line's real rate, so that the progress has time to show.
     options.pace = true;
     sim = std::make_unique<MzoSimulator>(options);
-    sim->add_unit(1, generate_log(UNIT_1_EVENTS, 1));
-    sim->add_unit(2, generate_log(UNIT_2_EVENTS, 2));
+    unit_1.emplace(1, 1, SITE_START);
+    SiteUnit unit_2(2, 2, SITE_START.addSecs(17 * 60 + 41));
+    sim->add_unit(1, unit_1->log(UNIT_1_EVENTS));
+    sim->add_unit(2, unit_2.log(UNIT_2_EVENTS));
+    now = std::max(unit_1->last(), unit_2.last()).addSecs(47 * 60 + 5);
     sim->start();
 
     // The scenes build on each other: the first fault ends the tour.
@@ -139,7 +155,7 @@ QStringList Tour::run()
          {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::finding_units,
           &Tour::cancelled_reading,
           &Tour::failed_reading, &Tour::full_reading, &Tour::filtering, &Tour::export_and_import, &Tour::monitoring,
-          &Tour::about, &Tour::critical_error, &Tour::broken_message_file}) {
+          &Tour::about, &Tour::help, &Tour::critical_error, &Tour::broken_message_file}) {
         (this->*scene)();
         if (!stage.faults.isEmpty())
             break;
@@ -168,6 +184,7 @@ void Tour::start_window()
     };
     window->set_file_chooser({export_file, export_file});
     window->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    set_filter_dates(false);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         stage.faults << QStringLiteral("the main window was not shown");
@@ -175,12 +192,20 @@ void Tour::start_window()
     stage.shoot(window.get(), QStringLiteral("main-window-empty"));
 }
 
-void Tour::shoot_window(const QString& name)
+void Tour::set_filter_dates(bool events_span)
+{
+    const MainWindowUi& ui = window->widgets();
+    const QDateTime local_now(now.date(), now.time());
+    ui.filter_datetime_from->setDateTime(events_span ? QDateTime(SITE_START.date(), QTime(0, 0)) : local_now);
+    ui.filter_datetime_to->setDateTime(local_now);
+}
+
+void Tour::shoot_window(const QString& name, QWidget* popup)
 {
     QLabel* port = window->widgets().label_current_port;
     const QString real = port->text();
     port->setText(QString(real).replace(sim_port_path, SIM_PORT));
-    stage.shoot(window.get(), name);
+    stage.shoot(window.get(), name, popup);
     port->setText(real);
 }
 
@@ -336,6 +361,7 @@ void Tour::full_reading()
         as<SuccessReadingMultipleDialog>(w).btn_ok->click();
     });
     click_through(window->widgets().btn_start_reading, QStringLiteral("the full run"));
+    set_filter_dates(true);
     window->widgets().table->scrollToTop();
     QApplication::processEvents();
     shoot_window(QStringLiteral("main-window"));
@@ -344,6 +370,15 @@ void Tour::full_reading()
 void Tour::filtering()
 {
     const MainWindowUi& ui = window->widgets();
+    // The codes' list, open: each code with its description, as stored.
+    ui.checkbox_event_code->setChecked(true);
+    ui.filter_event_code->showPopup();
+    stage.wait_until([] { return QApplication::activePopupWidget() != nullptr; }, QStringLiteral("the codes' list"));
+    QApplication::processEvents();
+    shoot_window(QStringLiteral("filter-codes"), QApplication::activePopupWidget());
+    ui.filter_event_code->hidePopup();
+    ui.checkbox_event_code->setChecked(false);
+
     ui.checkbox_channel->setChecked(true);
     ui.filter_channel->setText(QStringLiteral("1"));
     ui.btn_filter->click();
@@ -392,9 +427,10 @@ void Tour::monitoring()
                          notice_saying(QStringLiteral("Подождите, идет чтение новых событий")),
                          [this](QWidget* w) { stage.shoot(w, QStringLiteral("monitoring-waiting")); });
     const int before = rows->rowCount();
-    EventGenerator events(7, default_event_codes(), QDateTime(QDate(2021, 3, 25), QTime(9, 30), Qt::UTC));
+    // A burst, seconds apart, soon after the visit began (a zone under test).
+    unit_1->resume_at(now.addSecs(95));
     for (int i = 0; i < MONITORING_BURST; ++i)
-        sim->append_event(1, events.next());
+        sim->append_event(1, unit_1->next(25));
     stage.wait_until([&] { return rows->rowCount() == before + MONITORING_BURST && stage.waiting().isEmpty(); },
                      QStringLiteral("the monitored events"));
     // Let the waiting notice close before the picture; the burst re-sorts
@@ -423,6 +459,20 @@ void Tour::about()
     });
     window->show_about_program_dialog();
     stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("About"));
+}
+
+// The help window beside the main one, at the guide's start, sized as on a
+// 1366×768 laptop screen beside the main window.
+void Tour::help()
+{
+    HelpDialog dialog(QStringLiteral(MZO_SOURCE_DIR "/docs/") + USER_GUIDE_FILE_NAME, window.get());
+    dialog.resize(900, 640);
+    stage.expect(QStringLiteral("help window"), is_a<HelpDialog>(), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("help"));
+        w->close();
+    });
+    dialog.show();
+    stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("the help window"));
 }
 
 // The box as the program's handler shows it, with the report of a failure
