@@ -6,6 +6,7 @@
 #include "core/events_codes.h"
 #include "core/exceptions.h"
 #include "device/client.h"
+#include "device/line_traffic.h"
 #include "device/ports.h"
 #include "exit_status.h"
 #include "headless_reading.h"
@@ -50,12 +51,26 @@ int port_failure(Console& console, const QString& port, const QString& reason)
     return EXIT_PORT_FAILED;
 }
 
+// With --trace, a ring whose every exchange goes to the error stream as the
+// traffic window shows it; else none, and nothing is recorded.
+std::shared_ptr<LineTraffic> traced_traffic(const ReadArguments& arguments, Console& console)
+{
+    if (!arguments.trace)
+        return nullptr;
+    auto traffic = std::make_shared<LineTraffic>(1);
+    traffic->set_listener([&console](const LineExchange& exchange) {
+        console.trace(exchange_lines(exchange).join(QLatin1Char('\n')));
+    });
+    return traffic;
+}
+
 int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& console)
 {
     log_info(QStringLiteral("Поиск МЗО-И на линии. Порт: %1. Адреса: %2. Ожидание ответа: %3 мс")
                  .arg(arguments.port, joined(adresses))
                  .arg(arguments.timeout.count()));
     const std::unique_ptr<ModbusClient> client = get_client(arguments.port);
+    client->set_line_traffic(traced_traffic(arguments, console));
     QList<ScanAnswer> answers;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -181,6 +196,7 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
 
     WorkerTiming timing;
     timing.db_path = store.path;
+    timing.line_traffic = traced_traffic(arguments, console);
     run.set_worker_timing(timing);
     HeadlessReading reading(run, console);
     reading.read(arguments.port, adresses);
