@@ -425,7 +425,7 @@ int ModbusClient::exchange(const std::uint8_t* request, int request_length, int 
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
         record->outcome = failed && error_number == 0 ? ExchangeOutcome::line_failure : outcome_of(error_number);
         if (record->outcome == ExchangeOutcome::exception)
-            record->exception_code = error_number - MODBUS_ENOBASE;
+            record->modbus_exception = error_number - MODBUS_ENOBASE;
         record->reply_length = std::max(length, 0);
         std::memcpy(record->reply.data(), reply, std::size_t(record->reply_length));
         traffic_->record(*record);

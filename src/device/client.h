@@ -42,14 +42,16 @@ enum class ReplyFault {
 class ModbusReplyError : public ModbusError {
 public:
     ModbusReplyError(ReplyFault fault_kind, int code, const QString& text)
-        : ModbusError(text.toStdString()), fault(fault_kind), exception_code(code)
+        : ModbusError(text.toStdString()), fault(fault_kind), modbus_exception(code)
     {
     }
     const ReplyFault fault;
-    const int exception_code;  // the unit's exception code; 0 for other faults
+    // The unit's exception code; 0 for other faults. (Not "exception_code":
+    // Windows' excpt.h makes that name a macro.)
+    const int modbus_exception;
 };
 
-// "недопустимый адрес данных" for 2, and so on; empty for a code Modbus does not define.
+// "недопустимый адрес регистра" for 2, and so on; empty for a code Modbus does not define.
 QString modbus_exception_meaning(int code);
 
 class ModbusClient {

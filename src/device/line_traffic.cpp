@@ -53,7 +53,7 @@ QString exchange_outcome_text(const LineExchange& exchange)
     case ExchangeOutcome::reply: return QStringLiteral("ответ");
     case ExchangeOutcome::no_reply: return QStringLiteral("нет ответа");
     case ExchangeOutcome::bad_crc: return QStringLiteral("ошибка CRC");
-    case ExchangeOutcome::exception: return QStringLiteral("исключение %1").arg(exchange.exception_code);
+    case ExchangeOutcome::exception: return QStringLiteral("исключение %1").arg(exchange.modbus_exception);
     case ExchangeOutcome::bad_reply: return QStringLiteral("неверный ответ");
     case ExchangeOutcome::other_unit: return QStringLiteral("ответ другого адреса");
     case ExchangeOutcome::line_failure: return QStringLiteral("ошибка порта");

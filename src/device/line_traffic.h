@@ -35,7 +35,7 @@ struct LineExchange {
     int start_register = 0;
     int register_count = 0;
     ExchangeOutcome outcome = ExchangeOutcome::reply;
-    int exception_code = 0;
+    int modbus_exception = 0;        // the exception reply's code
     int request_length = 0;
     int reply_length = 0;
     std::array<std::uint8_t, MAX_FRAME_BYTES> request{};
