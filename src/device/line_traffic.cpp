@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+
+// "ответ другого адреса, 1000.0 мс" fits.
+constexpr int OUTCOME_WIDTH = 32;
+
+}  // namespace
+
 LineTraffic::LineTraffic(int capacity)
 {
     if (capacity < 1)
@@ -17,7 +24,19 @@ void LineTraffic::record(const LineExchange& exchange)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     LineExchange& slot = slots_[last_number_ % slots_.size()];
-    slot = exchange;
+    // The frames' bytes only as far as they go: most frames are short.
+    slot.sent_at_ms = exchange.sent_at_ms;
+    slot.reply_time_us = exchange.reply_time_us;
+    slot.unit = exchange.unit;
+    slot.function = exchange.function;
+    slot.start_register = exchange.start_register;
+    slot.register_count = exchange.register_count;
+    slot.outcome = exchange.outcome;
+    slot.modbus_exception = exchange.modbus_exception;
+    slot.request_length = std::clamp(exchange.request_length, 0, MAX_FRAME_BYTES);
+    slot.reply_length = std::clamp(exchange.reply_length, 0, MAX_FRAME_BYTES);
+    std::copy_n(exchange.request.begin(), slot.request_length, slot.request.begin());
+    std::copy_n(exchange.reply.begin(), slot.reply_length, slot.reply.begin());
     slot.number = ++last_number_;
     if (!listener_)
         return;
@@ -80,17 +99,19 @@ QStringList exchange_lines(const LineExchange& exchange)
     const QString time_format = QStringLiteral("HH:mm:ss.zzz");
     const QDateTime sent = QDateTime::fromMSecsSinceEpoch(exchange.sent_at_ms);
     const QDateTime answered = sent.addMSecs(exchange.reply_time_us / 1000);
-    const QString request = QStringLiteral("%1  ф.%2  рег. %3 ×%4")
-                                .arg(exchange.unit)
-                                .arg(exchange.function)
-                                .arg(exchange.start_register)
-                                .arg(exchange.register_count);
+    // Fixed widths: the columns stay aligned from line to line, and the
+    // outcome comes before the bytes, which a packet makes long.
+    const QString request = QStringLiteral("%1  ф.%2 рег. %3 ×%4  ")
+                                .arg(exchange.unit, 2)
+                                .arg(exchange.function, -2)
+                                .arg(exchange.start_register, -5)
+                                .arg(exchange.register_count, -3);
     const QString reply_time = QLocale::c().toString(double(exchange.reply_time_us) / 1000.0, 'f', 1);
+    const QString outcome = exchange_outcome_text(exchange) + QStringLiteral(", ") + reply_time + QStringLiteral(" мс");
     return {
-        sent.toString(time_format) + QStringLiteral(" → ") + request + QStringLiteral("    ") +
-            frame_hex(exchange.request.data(), exchange.request_length),
-        answered.toString(time_format) + QStringLiteral(" ← ") + request + QStringLiteral("    ") +
-            frame_hex(exchange.reply.data(), exchange.reply_length) + QStringLiteral("    ") +
-            exchange_outcome_text(exchange) + QStringLiteral(", ") + reply_time + QStringLiteral(" мс"),
+        sent.toString(time_format) + QStringLiteral(" → ") + request + QString(OUTCOME_WIDTH, QLatin1Char(' ')) +
+            QStringLiteral("  ") + frame_hex(exchange.request.data(), exchange.request_length),
+        answered.toString(time_format) + QStringLiteral(" ← ") + request + outcome.leftJustified(OUTCOME_WIDTH) +
+            QStringLiteral("  ") + frame_hex(exchange.reply.data(), exchange.reply_length),
     };
 }

@@ -51,7 +51,9 @@ public:
 
     int capacity() const { return static_cast<int>(slots_.size()); }
     // Numbers the exchange and keeps it, dropping the oldest when full;
-    // then hands it to the listener, if any, in the recording thread.
+    // then hands it to the listener, if any, in the recording thread. The
+    // fields are copied one by one (the frames only as far as they go): a
+    // new field of LineExchange is copied there too.
     void record(const LineExchange& exchange);
     // The kept exchanges numbered above `after`, oldest first.
     std::vector<LineExchange> exchanges_after(std::uint64_t after) const;
@@ -73,7 +75,8 @@ private:
 QString exchange_outcome_text(const LineExchange& exchange);
 // "01 03 03 D0 00 01 85 BB"; "—" for no bytes.
 QString frame_hex(const std::uint8_t* bytes, int length);
-// The two lines of an exchange, the request's and the reply's, in local time:
-//   14:02:33.118 → 1  ф.3  рег. 976 ×1    01 03 03 D0 00 01 85 BB
-//   14:02:33.135 ← 1  ф.3  рег. 976 ×1    01 03 02 00 3C B8 55    ответ, 16.8 мс
+// The two lines of an exchange, the request's and the reply's, in local time,
+// in columns (the reply's outcome and time, then the bytes):
+//   14:02:33.118 →  1  ф.3  рег. 976   ×1                                      01 03 03 D0 00 01 85 BB
+//   14:02:33.135 ←  1  ф.3  рег. 976   ×1    ответ, 16.8 мс                    01 03 02 00 3C B8 55
 QStringList exchange_lines(const LineExchange& exchange);

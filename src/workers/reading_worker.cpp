@@ -67,6 +67,9 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
 
 void ReadingMZOWorker::identification_failed(int attempt, const QString& cause)
 {
+    // A user who stopped the reading meanwhile is told of no failure.
+    if (is_canceled)
+        return;
     note_failed_attempt(attempt, IDENTIFICATION_REQUEST.arg(adress), cause);
     if (attempt >= CONNECTION_ATTEMPTS_COUNT)
         log_error(IDENTIFICATION_FAILURE_LOG + cause);

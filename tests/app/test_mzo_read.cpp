@@ -297,11 +297,12 @@ TEST_F(MzoReadTest, TraceWritesEveryExchangeToTheErrorStream)
     ASSERT_EQ(lines.size(), 2 * int(requests.size())) << read.err.toStdString();
     for (int i = 0; i < int(requests.size()); ++i) {
         const RequestRecord& request = requests[std::size_t(i)];
-        EXPECT_TRUE(lines[2 * i].endsWith(QStringLiteral("    ") + hex(request.request_frame)))
+        EXPECT_TRUE(lines[2 * i].endsWith(QStringLiteral("  ") + hex(request.request_frame)))
             << lines[2 * i].toStdString();
-        EXPECT_TRUE(lines[2 * i + 1].contains(QStringLiteral("    ") + hex(request.reply_frame) +
-                                              (request.address == 2 ? QStringLiteral("    ошибка CRC, ")
-                                                                    : QStringLiteral("    ответ, "))))
+        EXPECT_TRUE(lines[2 * i + 1].endsWith(QStringLiteral("  ") + hex(request.reply_frame)))
+            << lines[2 * i + 1].toStdString();
+        EXPECT_TRUE(lines[2 * i + 1].contains(request.address == 2 ? QStringLiteral("  ошибка CRC, ")
+                                                                   : QStringLiteral("  ответ, ")))
             << lines[2 * i + 1].toStdString();
     }
     // Without --trace the error stream stays quiet.

@@ -95,10 +95,10 @@ TEST(LineTrafficRing, ExchangeLines)
 
     const QStringList lines = exchange_lines(exchange);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" → 1  ф.3  рег. 976 ×1    01 03 03 D0 00 01 85 BB")))
-        << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" ← 1  ф.3  рег. 976 ×1    —    нет ответа, 16.8 мс")))
-        << lines[1].toStdString();
+    EXPECT_EQ(lines[0].mid(12), QStringLiteral(" →  1  ф.3  рег. 976   ×1    ") + QString(32, ' ') +
+                                    QStringLiteral("  01 03 03 D0 00 01 85 BB"));
+    EXPECT_EQ(lines[1].mid(12), QStringLiteral(" ←  1  ф.3  рег. 976   ×1    ") +
+                                    QStringLiteral("нет ответа, 16.8 мс").leftJustified(32) + QStringLiteral("  —"));
     EXPECT_TRUE(QTime::fromString(lines[0].left(12), QStringLiteral("HH:mm:ss.zzz")).isValid());
 }
 

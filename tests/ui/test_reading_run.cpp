@@ -258,18 +258,19 @@ TEST_F(ReadingRunTest, TheTrafficWindowShowsTheBytesTheUnitsSaw)
     int bad_crc_replies = 0;
     for (int i = 0; i < int(requests.size()); ++i) {
         const RequestRecord& request = requests[std::size_t(i)];
-        const QString unit = QStringLiteral("%1  ф.%2  рег. %3 ×%4    ")
-                                 .arg(request.address)
-                                 .arg(request.function)
-                                 .arg(request.start_register)
-                                 .arg(request.count);
-        EXPECT_TRUE(lines[2 * i].endsWith(QStringLiteral(" → ") + unit + hex(request.request_frame)))
+        const QString asked = QStringLiteral("%1  ф.%2 рег. %3 ×%4  ")
+                                  .arg(request.address, 2)
+                                  .arg(request.function, -2)
+                                  .arg(request.start_register, -5)
+                                  .arg(request.count, -3);
+        EXPECT_TRUE(lines[2 * i].contains(QStringLiteral(" → ") + asked)) << lines[2 * i].toStdString();
+        EXPECT_TRUE(lines[2 * i].endsWith(QStringLiteral("  ") + hex(request.request_frame)))
             << lines[2 * i].toStdString();
-        EXPECT_TRUE(lines[2 * i + 1].contains(QStringLiteral(" ← ") + unit + hex(request.reply_frame) +
-                                              QStringLiteral("    ")))
+        EXPECT_TRUE(lines[2 * i + 1].contains(QStringLiteral(" ← ") + asked)) << lines[2 * i + 1].toStdString();
+        EXPECT_TRUE(lines[2 * i + 1].endsWith(QStringLiteral("  ") + hex(request.reply_frame)))
             << lines[2 * i + 1].toStdString();
         if (request.address == 2) {
-            EXPECT_TRUE(lines[2 * i + 1].contains(QStringLiteral("    ошибка CRC, "))) << lines[2 * i + 1].toStdString();
+            EXPECT_TRUE(lines[2 * i + 1].contains(asked + QStringLiteral("ошибка CRC, "))) << lines[2 * i + 1].toStdString();
             ++bad_crc_replies;
         }
     }
