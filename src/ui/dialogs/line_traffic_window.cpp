@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,6 +25,19 @@ const QString GO_ON_TEXT = QStringLiteral("Продолжить");
 const QString SAVE_CAPTION = QStringLiteral("Сохранить обмен с устройствами");
 const QString SAVE_FILTER = QStringLiteral("Text files (*.txt)");
 const QString DEFAULT_SAVE_NAME = QStringLiteral("обмен-с-устройствами.txt");
+
+// The columns line up only in a font of fixed pitch; a platform without a
+// fixed system font (offscreen) gets one by its style.
+QFont fixed_pitch_font()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    font = QFont(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
 
 }  // namespace
 
@@ -42,7 +57,7 @@ LineTrafficWindow::LineTrafficWindow(std::shared_ptr<const LineTraffic> traffic,
     text_traffic->setObjectName(QStringLiteral("text_traffic"));
     text_traffic->setReadOnly(true);
     text_traffic->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text_traffic->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_traffic->setFont(fixed_pitch_font());
     // The ring's whole content, two lines an exchange, and no more.
     text_traffic->setMaximumBlockCount(2 * traffic_->capacity());
     layout->addWidget(text_traffic);
