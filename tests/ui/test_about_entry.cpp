@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -87,11 +88,12 @@ TEST_F(AboutEntryTest, F1AndTheContextMenuOpenAFreshAboutDialog)
     EXPECT_EQ(by_key.minimum, by_key.maximum) << "a fixed size";
     QApplication::processEvents();
 
-    // A right click on the table offers the entry; choosing it opens a new dialog.
-    QString offered;
+    // A right click on the table offers the entry (before the line's
+    // traffic); choosing it opens a new dialog.
+    QStringList offered;
     when_popup_appears([&offered](QMenu* menu) {
         for (QAction* action : menu->actions())
-            offered += action->text();
+            offered << action->text();
         const QList<QAction*> actions = menu->actions();
         menu->close();
         if (!actions.isEmpty())
@@ -104,7 +106,7 @@ TEST_F(AboutEntryTest, F1AndTheContextMenuOpenAFreshAboutDialog)
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, inside, viewport->mapToGlobal(inside));
     QApplication::sendEvent(viewport, &right_click);
     ASSERT_TRUE(QTest::qWaitFor([&by_menu] { return !by_menu.title.isEmpty(); }, 5000));
-    EXPECT_EQ(offered, QStringLiteral("О программе"));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("О программе"), QStringLiteral("Обмен с устройствами")}));
     EXPECT_TRUE(by_menu.is_about_dialog);
     EXPECT_TRUE(by_menu.dialog.isNull());
 }
