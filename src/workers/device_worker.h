@@ -28,7 +28,7 @@ struct WorkerTiming {
     std::chrono::milliseconds attempt_pause{1000};
     std::chrono::milliseconds quiet_poll_pause{5000};
     QString db_path = DB_FILE_NAME;
-    std::shared_ptr<LineTraffic> line_traffic;
+    std::shared_ptr<LineTraffic> line_traffic{};  // initialized: WorkerTiming{pause, poll} need not name it
 };
 
 inline const QString TX = QStringLiteral("Tx");
