@@ -19,7 +19,15 @@
 //                         simulated unit's thread, which a real line would not
 //                         cost the program.
 //
-// Usage: bench_reading [events]   (default 8192)
+// With MZO_BENCH_TRAFFIC=1 the worker records every exchange into a ring of
+// the line's traffic, as the window's workers always do (nobody reads it, as
+// when "Обмен с устройствами" is closed); compare the two runs' figures. The
+// ring's own cost is printed as well: the time of one record() of a full
+// packet exchange, measured over 200,000 of them, against the worker's CPU
+// time per packet (two exchanges each).
+//
+// Usage: [MZO_BENCH_TRAFFIC=1] bench_reading [events]   (default 8192)
+#include "device/line_traffic.h"
 #include "store/crud.h"
 #include "workers/threads.h"
 #include "simulator.h"
@@ -126,6 +134,8 @@ int main(int argc, char** argv)
     }
     WorkerTiming timing;
     timing.db_path = QDir(dir.path()).filePath(DB_FILE_NAME);
+    if (qEnvironmentVariableIntValue("MZO_BENCH_TRAFFIC") == 1)
+        timing.line_traffic = std::make_shared<LineTraffic>();
     {
         Session session = get_session(timing.db_path);
         create_tables(session);
@@ -180,6 +190,29 @@ int main(int argc, char** argv)
                 per_packet(process_cpu.system));
     std::printf("total: wall %.3f s; worker thread CPU %.3f s; process CPU %.3f s\n", wall_seconds,
                 worker_cpu.total(), process_cpu.total());
+    if (timing.line_traffic)
+        std::printf("line traffic ring: on, %llu exchanges recorded\n",
+                    static_cast<unsigned long long>(timing.line_traffic->last_number()));
+    else
+        std::printf("line traffic ring: off (MZO_BENCH_TRAFFIC=1 attaches one)\n");
+
+    // One packet's exchange as the client records it: the request, a reply
+    // of 125 registers.
+    LineTraffic ring;
+    LineExchange exchange;
+    exchange.request_length = 8;
+    exchange.reply_length = 255;
+    constexpr int RECORDS = 200000;
+    QElapsedTimer record_clock;
+    record_clock.start();
+    for (int i = 0; i < RECORDS; ++i) {
+        exchange.unit = i % 40 + 1;
+        ring.record(exchange);
+    }
+    const double record_us = double(record_clock.nsecsElapsed()) / 1e3 / RECORDS;
+    std::printf("ring record: %.3f us per exchange, %.4f %% of the worker thread's CPU per packet\n", record_us,
+                100 * 2 * record_us / 1000 / per_packet(worker_cpu.total()));
+
     const bool complete = stored == events && rows == events && status == READING_STATUS_SUCCESS;
     return complete ? 0 : 1;
 #endif

@@ -69,7 +69,7 @@ void LineScanController::start(const QString& port, const QList<int>& adresses, 
     result_.total = int(adresses.size());
     state_ = State::running;
 
-    auto worker = std::make_unique<LineScanWorker>(port, adresses, timeout);
+    auto worker = std::make_unique<LineScanWorker>(port, adresses, timeout, line_traffic);
     using W = LineScanWorker;
     using C = LineScanController;
     connect(worker.get(), &W::asking, this, &C::take_asking);

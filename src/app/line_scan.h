@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 struct ScanAnswer {
@@ -63,6 +64,9 @@ public:
     // Starts the scan of `adresses` on `port`; only when idle.
     void start(const QString& port, const QList<int>& adresses,
                std::chrono::milliseconds timeout = DEFAULT_SCAN_TIMEOUT);
+    // The ring that records every exchange of the scans to come (the
+    // window's traffic window, mzo-read --trace); none by default.
+    void set_line_traffic(std::shared_ptr<LineTraffic> traffic) { line_traffic = std::move(traffic); }
     // The user's cancel; does not wait. scan_finished follows.
     void stop();
     // Blocks until the scan's thread has ended (after stop(), for a close).
@@ -86,5 +90,6 @@ private:
 
     State state_ = State::idle;
     LineScanResult result_;
+    std::shared_ptr<LineTraffic> line_traffic;
     JobThread scan_thread;
 };

@@ -13,6 +13,9 @@ struct MZOReadingResult {
     // Whole seconds the unit's reading took. A count, not a time of day, so
     // a reading longer than a day does not wrap.
     qint64 elapsed_seconds = 0;
+    // Why a unit failed ("Нет связи", "Ошибка чтения"): the request that gave
+    // up and its cause; empty otherwise.
+    QString cause;
 };
 
 // "HH:mm:ss"; the hours go on past 23 ("25:00:01"), a negative count reads as 0.

@@ -92,11 +92,13 @@ void ReadingRunController::start_reading_one_mzo(int adress)
     connect(w, &W::reading_error, this, &R::reading_from_mzo_error);
     connect(w, &W::mzo_reading_result, this, &R::get_mzo_reading_status);
     connect(w, &W::cancel_all_mzo_reading, this, &R::cancel_all_mzo_reading);
+    connect(w, &W::unit_failure_cause, this, &R::keep_unit_failure_cause);
 
     unit_in_progress = true;
     unit_end_announced = false;
     one_reading_rec_packets_count = 0;
     reading_progress_dialog_time = 0;
+    unit_failure_cause.clear();
     event_log_reading_thread.start(std::move(worker));
     emit unit_started(adress);
 }
@@ -125,7 +127,13 @@ void ReadingRunController::get_mzo_reading_status(int adress, const QString& sta
     if (!unit_in_progress)
         return;
     mzo_log_reading_results.append(MZOReadingResult{adress, status, count_of_log_entries_in_mzo,
-                                                    one_reading_rec_packets_count, reading_progress_dialog_time});
+                                                    one_reading_rec_packets_count, reading_progress_dialog_time,
+                                                    unit_failure_cause});
+}
+
+void ReadingRunController::keep_unit_failure_cause(int, const QString& cause)
+{
+    unit_failure_cause = cause;
 }
 
 // The worker reports 0 first, then the unit's real count once it has read it.

@@ -84,6 +84,7 @@ public slots:
     void stop_reading_after_finish(bool is_error);
     void reading_from_mzo_error(const QString& error_msg);
     void cancel_all_mzo_reading(bool ignored = true);
+    void keep_unit_failure_cause(int adress, const QString& cause);
 
     // The user's cancel: the current unit's worker stops at its next check,
     // and no further unit is started.
@@ -146,5 +147,6 @@ private:
     qint64 one_reading_rec_packets_count = 0;
     qint64 reading_progress_dialog_time = 0;  // whole seconds: nothing wraps after a day
     int progressbar_value = -1;  // as the bar shows it; -1: no value yet
+    QString unit_failure_cause;
     JobThread event_log_reading_thread;
 };

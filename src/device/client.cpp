@@ -1,13 +1,18 @@
 #include "device/client.h"
 
+#include "device/line_traffic.h"
 #include "device/ports.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <modbus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
@@ -24,6 +29,23 @@
 #endif
 #include <windows.h>
 #endif
+
+QString modbus_exception_meaning(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("функция не поддерживается");
+    case 2: return QStringLiteral("недопустимый адрес регистра");
+    case 3: return QStringLiteral("недопустимое значение в запросе");
+    case 4: return QStringLiteral("сбой устройства");
+    case 5: return QStringLiteral("запрос принят, выполняется");
+    case 6: return QStringLiteral("устройство занято");
+    case 7: return QStringLiteral("запрос не может быть выполнен");
+    case 8: return QStringLiteral("ошибка чётности памяти");
+    case 10: return QStringLiteral("шлюз: путь недоступен");
+    case 11: return QStringLiteral("шлюз: устройство не отвечает");
+    default: return QString();
+    }
+}
 
 namespace {
 
@@ -87,10 +109,108 @@ RequestFailure last_request_failure()
     return failure;
 }
 
+// CRC-16/Modbus, as libmodbus appends it: the request's bytes for the ring.
+std::uint16_t crc16(const std::uint8_t* data, int size)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (int i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+// How many bytes libmodbus takes in for a reply that begins with these bytes
+// (unit id, function, and for reads the byte count): it reads a frame by its
+// function's layout, so this is what the line delivered of a whole frame.
+int frame_length_by_header(const std::uint8_t* reply)
+{
+    const int function = reply[1];
+    if (function >= 0x80)
+        return 5;
+    switch (function) {
+    case 5: case 6: case 15: case 16: return 8;
+    case 22: return 10;
+    case 1: case 2: case 3: case 4: case 17: case 23: return std::min(5 + reply[2], MODBUS_RTU_MAX_ADU_LENGTH);
+    default: return 5;
+    }
+}
+
+// libmodbus' own checks of a reply to one of its requests, on a whole frame
+// with a good CRC: 0, or the error number libmodbus would set.
+int reply_error_number(const std::uint8_t* request, const std::uint8_t* reply, int length, int expected_length)
+{
+    if (reply[0] != request[0])
+        return EMBBADSLAVE;
+    const int function = reply[1];
+    if (function >= 0x80) {
+        if (length != 5 || function - 0x80 != request[1])
+            return EMBBADEXC;
+        const int code = reply[2];
+        return code > 0 && code < MODBUS_EXCEPTION_MAX ? MODBUS_ENOBASE + code : EMBBADEXC;
+    }
+    if (function != request[1] || length != expected_length)
+        return EMBBADDATA;
+    // A write's reply repeats the register count.
+    if (function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS && std::memcmp(reply + 4, request + 4, 2) != 0)
+        return EMBBADDATA;
+    return 0;
+}
+
+ExchangeOutcome outcome_of(int error_number)
+{
+    if (error_number == 0)
+        return ExchangeOutcome::reply;
+    if (error_number == ETIMEDOUT)
+        return ExchangeOutcome::no_reply;
+    if (error_number == EMBBADCRC)
+        return ExchangeOutcome::bad_crc;
+    if (error_number == EMBBADSLAVE)
+        return ExchangeOutcome::other_unit;
+    if (error_number > MODBUS_ENOBASE && error_number < MODBUS_ENOBASE + MODBUS_EXCEPTION_MAX)
+        return ExchangeOutcome::exception;
+    if (error_number >= MODBUS_ENOBASE)
+        return ExchangeOutcome::bad_reply;
+    return ExchangeOutcome::line_failure;
+}
+
+// The cause in words for the log and the results: what an engineer checks
+// differs for each (power and wiring, termination, the unit's settings,
+// another device at the address).
+QString reply_fault_text(ExchangeOutcome outcome, int error_number, int other_unit,
+                         std::chrono::milliseconds timeout)
+{
+    const int code = error_number - MODBUS_ENOBASE;
+    switch (outcome) {
+    case ExchangeOutcome::no_reply: return QStringLiteral("нет ответа за %1 мс").arg(timeout.count());
+    case ExchangeOutcome::bad_crc: return QStringLiteral("ответ с неверной контрольной суммой (CRC)");
+    case ExchangeOutcome::exception: {
+        const QString meaning = modbus_exception_meaning(code);
+        return meaning.isEmpty() ? QStringLiteral("исключение Modbus %1").arg(code)
+                                 : QStringLiteral("исключение Modbus %1 (%2)").arg(code).arg(meaning);
+    }
+    case ExchangeOutcome::other_unit: return QStringLiteral("ответ от другого адреса (%1)").arg(other_unit);
+    default: return QStringLiteral("ответ неверной длины или не на этот запрос");
+    }
+}
+
+ReplyFault reply_fault(ExchangeOutcome outcome)
+{
+    switch (outcome) {
+    case ExchangeOutcome::no_reply: return ReplyFault::no_reply;
+    case ExchangeOutcome::bad_crc: return ReplyFault::bad_crc;
+    case ExchangeOutcome::exception: return ReplyFault::exception;
+    case ExchangeOutcome::other_unit: return ReplyFault::other_unit;
+    default: return ReplyFault::bad_reply;
+    }
+}
+
 // libmodbus reports a reply timeout as ETIMEDOUT and everything it finds wrong
 // in a reply (an exception code, a bad CRC, a wrong length or unit) as a code
 // from MODBUS_ENOBASE on. Any other error number means the line itself failed.
-[[noreturn]] void throw_request_error(const RequestFailure& failure)
+[[noreturn]] void throw_request_error(const RequestFailure& failure, int other_unit,
+                                      std::chrono::milliseconds timeout)
 {
     const int error_number = failure.error_number;
 #ifdef Q_OS_WIN
@@ -99,9 +219,13 @@ RequestFailure last_request_failure()
         throw_modbus_error(windows_error_text(failure.windows_error));
 #endif
     const QString text = libmodbus_error_text(error_number);
-    if (error_number == ETIMEDOUT || error_number >= MODBUS_ENOBASE)
-        throw ModbusReplyError(text.toStdString());
-    throw_modbus_error(text);
+    const ExchangeOutcome outcome = outcome_of(error_number);
+    if (outcome == ExchangeOutcome::line_failure)
+        throw_modbus_error(text);
+    const int code = outcome == ExchangeOutcome::exception ? error_number - MODBUS_ENOBASE : 0;
+    throw ModbusReplyError(reply_fault(outcome), code,
+                           reply_fault_text(outcome, error_number, other_unit, timeout) + QStringLiteral(" (") +
+                               text + QLatin1Char(')'));
 }
 
 // RTU frames carry no transaction id, so whatever is waiting on the line
@@ -204,16 +328,14 @@ QVector<quint16> ModbusClient::read_holding_registers(int address, int count, in
 {
     if (count < 1 || count > MODBUS_MAX_READ_REGISTERS)
         throw std::invalid_argument("register count outside 1..125");
-    modbus_t* ctx = impl_->open_context();
-    if (modbus_set_slave(ctx, unit_id) == -1)
-        throw_modbus_error(libmodbus_error_text(errno));
+    const std::uint8_t request[] = {
+        std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, std::uint8_t(address >> 8), std::uint8_t(address),
+        std::uint8_t(count >> 8), std::uint8_t(count)};
+    std::uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
+    exchange(request, int(sizeof request), 5 + 2 * count, reply);
     QVector<quint16> values(count);
-    drop_stale_input(ctx);
-    reset_request_failure();
-    const int read = modbus_read_registers(ctx, address, count, values.data());
-    if (read == -1)
-        throw_request_error(last_request_failure());
-    values.resize(read);
+    for (int i = 0; i < count; ++i)
+        values[i] = quint16(reply[3 + 2 * i] << 8 | reply[4 + 2 * i]);
     return values;
 }
 
@@ -221,13 +343,96 @@ void ModbusClient::write_registers(int address, const QVector<quint16>& values, 
 {
     if (values.isEmpty() || values.size() > MODBUS_MAX_WRITE_REGISTERS)
         throw std::invalid_argument("register count outside 1..123");
+    const int count = values.size();
+    std::uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS] = {
+        std::uint8_t(unit_id), MODBUS_FC_WRITE_MULTIPLE_REGISTERS, std::uint8_t(address >> 8), std::uint8_t(address),
+        std::uint8_t(count >> 8), std::uint8_t(count), std::uint8_t(2 * count)};
+    for (int i = 0; i < count; ++i) {
+        request[7 + 2 * i] = std::uint8_t(values[i] >> 8);
+        request[8 + 2 * i] = std::uint8_t(values[i]);
+    }
+    std::uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
+    exchange(request, 7 + 2 * count, 8, reply);
+}
+
+// The request goes out through libmodbus' raw interface and its reply comes
+// back as the line delivered it, so that the ring sees the very bytes; the
+// checks libmodbus makes of its own requests' replies follow here.
+int ModbusClient::exchange(const std::uint8_t* request, int request_length, int expected_length,
+                           std::uint8_t* reply)
+{
     modbus_t* ctx = impl_->open_context();
-    if (modbus_set_slave(ctx, unit_id) == -1)
+    if (modbus_set_slave(ctx, request[0]) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
     drop_stale_input(ctx);
+
+    // Nothing of the record is made without a ring.
+    std::optional<LineExchange> record;
+    if (traffic_) {
+        record.emplace();
+        record->sent_at_ms = QDateTime::currentMSecsSinceEpoch();
+        record->unit = request[0];
+        record->function = request[1];
+        record->start_register = request[2] << 8 | request[3];
+        record->register_count = request[4] << 8 | request[5];
+        std::memcpy(record->request.data(), request, std::size_t(request_length));
+        const std::uint16_t crc = crc16(request, request_length);
+        record->request[std::size_t(request_length)] = std::uint8_t(crc);
+        record->request[std::size_t(request_length) + 1] = std::uint8_t(crc >> 8);
+        record->request_length = request_length + 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+
     reset_request_failure();
-    if (modbus_write_registers(ctx, address, values.size(), values.constData()) == -1)
-        throw_request_error(last_request_failure());
+    int length = -1;
+    int error_number = 0;
+    bool failed = false;
+    RequestFailure failure;
+    if (modbus_send_raw_request(ctx, request, request_length) == -1) {
+        failed = true;
+        failure = last_request_failure();
+        error_number = failure.error_number;
+        length = 0;
+    } else {
+        // The frame's start stays in place of a failed read's when nothing came.
+        reply[0] = reply[1] = reply[2] = 0;
+        length = modbus_receive_confirmation(ctx, reply);
+        if (length == -1) {
+            failed = true;
+            failure = last_request_failure();
+            error_number = failure.error_number;
+            // A frame with a bad CRC was read whole; a read cut at its byte
+            // count ("too many data") had its header.
+            if (error_number == EMBBADCRC)
+                length = frame_length_by_header(reply);
+            else if (error_number == EMBBADDATA)
+                length = 3;
+            else
+                length = 0;
+        } else {
+            // libmodbus does not check the CRC of a frame from another unit
+            // and gives 0 for it.
+            if (length == 0)
+                length = frame_length_by_header(reply);
+            error_number = reply_error_number(request, reply, length, expected_length);
+            failure.error_number = error_number;
+            failed = error_number != 0;
+        }
+    }
+
+    if (record) {
+        record->reply_time_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        record->outcome = failed && error_number == 0 ? ExchangeOutcome::line_failure : outcome_of(error_number);
+        if (record->outcome == ExchangeOutcome::exception)
+            record->modbus_exception = error_number - MODBUS_ENOBASE;
+        record->reply_length = std::max(length, 0);
+        std::memcpy(record->reply.data(), reply, std::size_t(record->reply_length));
+        traffic_->record(*record);
+    }
+    if (failed)
+        throw_request_error(failure, reply[0], reply_timeout_);
+    return length;
 }
 
 void ModbusClient::close()

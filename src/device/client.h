@@ -5,8 +5,11 @@
 #include <QVector>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+
+class LineTraffic;
 
 inline constexpr int MODBUS_BAUD_RATE = 19200;
 inline constexpr int MODBUS_DATA_BITS = 8;
@@ -22,14 +25,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What was wrong with the reply to a request that went out.
+enum class ReplyFault {
+    no_reply,    // nothing, or no whole frame, within the reply timeout
+    bad_crc,     // a frame whose CRC does not match: noise on the line
+    exception,   // the unit refused the request with a Modbus exception
+    bad_reply,   // a frame of the wrong length or function, or a malformed exception
+    other_unit,  // a frame from another address
+};
+
 // The request went out but no valid answer came back: the reply timeout ran
 // out, the unit answered with an exception, or the reply was malformed (bad
 // CRC, wrong length or unit). For a command whose reply is not relied on the
 // caller may go on; for a read it is a failed request like any other.
+// what() is the cause in words, then libmodbus' own text in brackets.
 class ModbusReplyError : public ModbusError {
 public:
-    using ModbusError::ModbusError;
+    ModbusReplyError(ReplyFault fault_kind, int code, const QString& text)
+        : ModbusError(text.toStdString()), fault(fault_kind), modbus_exception(code)
+    {
+    }
+    const ReplyFault fault;
+    // The unit's exception code; 0 for other faults. (Not "exception_code":
+    // Windows' excpt.h makes that name a macro.)
+    const int modbus_exception;
 };
+
+// "недопустимый адрес регистра" for 2, and so on; empty for a code Modbus does not define.
+QString modbus_exception_meaning(int code);
 
 class ModbusClient {
 public:
@@ -60,13 +83,23 @@ public:
 
     const QString& port() const { return port_; }
 
+    // Every exchange from now on is also recorded in `traffic` (null: none).
+    void set_line_traffic(std::shared_ptr<LineTraffic> traffic) { traffic_ = std::move(traffic); }
+
 private:
     struct Impl;
     void apply_reply_timeout();
+    // Sends `request` (unit id, function and data; libmodbus adds the CRC)
+    // and returns the reply's length in `reply`, checked as libmodbus checks
+    // its own requests' replies: from the unit asked, for the function
+    // asked, `expected_length` bytes long. Throws ModbusReplyError or
+    // ModbusError, and records the exchange when a ring is set.
+    int exchange(const std::uint8_t* request, int request_length, int expected_length, std::uint8_t* reply);
 
     std::unique_ptr<Impl> impl_;
     QString port_;
     std::chrono::milliseconds reply_timeout_{MODBUS_REPLY_TIMEOUT_MS};
+    std::shared_ptr<LineTraffic> traffic_;
 };
 
 // A new client for `port`; opening is the caller's separate step.

@@ -36,6 +36,11 @@ QVector<quint16> get_data_packet(qint64 unread_entries, ModbusClient& client, in
     return get_registers_values(packet_register_count(unread_entries), client, adress);
 }
 
+QString wrong_unit_type_text(int unit_type)
+{
+    return QStringLiteral("устройство ответило типом %1, а не %2: это не МЗО-И").arg(unit_type).arg(MZO_UNIT_TYPE);
+}
+
 void check_device_is_mzo(LinkTrafficObserver& worker, ModbusClient& client, int adress)
 {
     for (int attempt = 1; attempt <= CONNECTION_ATTEMPTS_COUNT; ++attempt) {
@@ -45,12 +50,14 @@ void check_device_is_mzo(LinkTrafficObserver& worker, ModbusClient& client, int 
         QVector<quint16> reply;
         try {
             reply = client.read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
-        } catch (const ModbusError&) {
+        } catch (const ModbusError& error) {
             reply.clear();
+            worker.identification_failed(attempt, QString::fromUtf8(error.what()));
         }
         if (!reply.isEmpty()) {
             if (reply.first() == MZO_UNIT_TYPE)
                 return;
+            worker.identification_failed(attempt, wrong_unit_type_text(reply.first()));
             continue;  // a unit of another type answered: ask again at once
         }
         if (attempt < CONNECTION_ATTEMPTS_COUNT)

@@ -31,7 +31,16 @@ public:
     virtual void announce_tx_rx(const QString& tx_rx) = 0;
     virtual bool is_stopped() const = 0;
     virtual void pause_after_failed_attempt() = 0;
+    // An identification attempt (1 to CONNECTION_ATTEMPTS_COUNT) failed, and why.
+    virtual void identification_failed(int attempt, const QString& cause)
+    {
+        (void)attempt;
+        (void)cause;
+    }
 };
+
+// The cause of an identification answered with another unit type.
+QString wrong_unit_type_text(int unit_type);
 
 // The unit's reply to the initialise command is not relied on: a missing or
 // exception reply comes out as ModbusReplyError, which the caller may let go;

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/exceptions.h"
+#include "device/line_traffic.h"
 #include "device/ports.h"
 #include "store/crud.h"
 #include "ui/store_writes.h"
@@ -25,6 +26,7 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     : QMainWindow(parent),
       store_session(store_session_param),
       startup_dictionaries(dictionaries),
+      line_traffic(std::make_shared<LineTraffic>()),
       reading_run(dictionaries.store, unacknowledged, this),
       monitoring(dictionaries.store, unacknowledged, this),
       file_import(unacknowledged, this),
@@ -52,6 +54,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     setup_monitoring();
     setup_about();
     setup_close();
+    setup_traffic();
+    set_worker_timing(WorkerTiming{});
 
     // The window's writes wait only briefly for another program's lock.
     store_session.set_busy_timeout(WINDOW_BUSY_TIMEOUT);
@@ -79,8 +83,12 @@ MainWindow::~MainWindow()
 
 void MainWindow::set_worker_timing(const WorkerTiming& timing)
 {
-    reading_run.set_worker_timing(timing);
-    monitoring.set_worker_timing(timing);
+    WorkerTiming with_traffic = timing;
+    if (!with_traffic.line_traffic)
+        with_traffic.line_traffic = line_traffic;
+    reading_run.set_worker_timing(with_traffic);
+    monitoring.set_worker_timing(with_traffic);
+    line_scan.set_line_traffic(with_traffic.line_traffic);
 }
 
 namespace {

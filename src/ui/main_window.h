@@ -41,6 +41,8 @@
 
 class DownloadingMessageDialog;
 class EventTableModel;
+class LineTraffic;
+class LineTrafficWindow;
 class QTimer;
 struct EventFilter;
 
@@ -69,8 +71,13 @@ public:
     const MainWindowUi& widgets() const { return ui; }
 
     // Pauses of the device workers the window starts; the real values unless
-    // a test shortens them.
+    // a test shortens them. The workers record into the window's own ring
+    // unless `timing` names another.
     void set_worker_timing(const WorkerTiming& timing);
+    // The ring of the line's traffic that every device worker of the window records into.
+    const std::shared_ptr<LineTraffic>& traffic() const { return line_traffic; }
+    // "Обмен с устройствами" while it is open, else null.
+    LineTrafficWindow* traffic_window() const;
     // The export and import file dialogs; Qt's own unless a test answers them.
     void set_file_chooser(FileChooser chooser) { file_chooser = std::move(chooser); }
 
@@ -167,6 +174,10 @@ public slots:
     // Help (main_window_about.cpp): the user guide's window, not modal.
     void show_help_dialog();
 
+    // Line traffic (main_window_traffic.cpp): "Обмен с устройствами", shown
+    // beside the window (raised when it is open already).
+    void show_traffic_window();
+
 protected:
     // About (main_window_about.cpp): the system-menu entry on Windows.
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
@@ -190,6 +201,7 @@ private:
     void setup_port();
     void setup_reading();
     void setup_close();
+    void setup_traffic();
     QString startup_port_label_text();
     // The chosen port: the port label's text after its leading ": ";
     // NO_PORT_SELECTED ("Не выбран") when none is chosen.
@@ -233,6 +245,11 @@ private:
     QString tx_color = QStringLiteral("white");
     qint64 total_trans_packets_count = 0;
     qint64 total_rec_packets_count = 0;
+
+    // Every device worker's exchanges, for "Обмен с устройствами"; made
+    // before the jobs, which hand it to their workers.
+    std::shared_ptr<LineTraffic> line_traffic;
+    QPointer<LineTrafficWindow> line_traffic_window;
 
     // The jobs; children of the window. The window's destructor stops their
     // workers and waits for their threads.

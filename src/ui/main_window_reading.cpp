@@ -62,6 +62,12 @@ void MainWindow::setup_reading()
 void MainWindow::select_mzo_adress()
 {
     SelectMZOAdressDialog dialog(*this, line_scan);
+    // After a scan that found nothing: the dialog gives way to the line's
+    // traffic, which a modal dialog would leave unusable.
+    connect(&dialog, &SelectMZOAdressDialog::traffic_window_requested, this, [this, &dialog] {
+        dialog.reject();
+        show_traffic_window();
+    });
     dialog.exec();
 }
 

@@ -23,6 +23,12 @@ const QString PACKET_STORE_FAILURE_LOG =
     QStringLiteral("Ошибка записи событий в базу данных, события пакета не сохранены. Код ошибки:\n ");
 const QString PACKET_NOT_STORED_LOG = QStringLiteral("События пакета не сохранены. Код ошибки:\n ");
 
+// %1 and %2: the attempt and the attempts in all, %3: the request, %4: the cause.
+const QString ATTEMPT_FAILURE_LOG = QStringLiteral("Попытка %1 из %2 не удалась: %3. Причина: %4");
+const QString CONNECTION_REQUEST = QStringLiteral("подключение к порту %1");
+const QString COUNT_REQUEST = QStringLiteral("запрос количества непрочитанных событий, адрес МЗО-И %1");
+const QString PACKET_REQUEST = QStringLiteral("запрос пакета событий, адрес МЗО-И %1");
+
 const QString EMPTY_COUNT_REPLY = QStringLiteral("ответ на запрос количества событий не содержит значения");
 
 // The count that a count reply carries as its one value; a reply without it
@@ -83,7 +89,17 @@ void DeviceWorker::pause(std::chrono::milliseconds duration) const
         is_canceled.wait_for(duration);
 }
 
-void DeviceWorker::with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
+void DeviceWorker::note_failed_attempt(int attempt, const QString& request, const QString& cause)
+{
+    if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
+        failure_cause_ = request + QStringLiteral(": ") + cause;
+        return;
+    }
+    log_warning(ATTEMPT_FAILURE_LOG.arg(attempt).arg(CONNECTION_ATTEMPTS_COUNT).arg(request, cause));
+}
+
+void DeviceWorker::with_attempts(const QString& request, const std::function<void()>& announce,
+                                 const std::function<void()>& step,
                                  const std::function<void(const std::exception_ptr&)>& give_up,
                                  AfterStop after_stop)
 {
@@ -102,6 +118,7 @@ void DeviceWorker::with_attempts(const std::function<void()>& announce, const st
         // no failure to report to a user who asked to stop.
         if (is_canceled && stop_ends_attempts)
             throw StopRequested();
+        note_failed_attempt(attempt, request, failure_text(failure));
         if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
             give_up(failure);
             std::rethrow_exception(failure);  // give_up must throw; never swallow the failure
@@ -139,10 +156,11 @@ std::unique_ptr<ModbusClient> DeviceWorker::get_connection()
 {
     std::unique_ptr<ModbusClient> client;
     with_attempts(
-        [this] { emit tx_rx(TX); },
+        CONNECTION_REQUEST.arg(port), [this] { emit tx_rx(TX); },
         [this, &client] {
             // A client from a failed attempt is destroyed here, which closes it.
             auto fresh = get_client(port);
+            fresh->set_line_traffic(timing_.line_traffic);
             fresh->open();
             client = std::move(fresh);
         },
@@ -157,7 +175,7 @@ qint64 DeviceWorker::get_unread_entries(ModbusClient& client, int adress, AfterS
 {
     qint64 count = 0;
     with_attempts(
-        [this] { emit tx_rx(TX); },
+        COUNT_REQUEST.arg(adress), [this] { emit tx_rx(TX); },
         [&] { count = unread_count(get_count_of_log_entries(client, adress)); },
         [this, &client](const std::exception_ptr& failure) {
             if (count_failure_.classify_port)
@@ -174,7 +192,7 @@ QVector<quint16> DeviceWorker::get_packet(qint64 unread_entries, ModbusClient& c
     const int requested = static_cast<int>(std::min<qint64>(unread_entries, MAX_RECORDS_PER_PACKET));
     QVector<quint16> packet;
     with_attempts(
-        [this, requested] { emit data_rec_trans(requested, 0); },
+        PACKET_REQUEST.arg(adress), [this, requested] { emit data_rec_trans(requested, 0); },
         [&] { packet = get_data_packet(unread_entries, client, adress); },
         [this, &client](const std::exception_ptr& failure) {
             give_up_classified(client, failure, PACKET_PORT_FAILURE_LOG, PACKET_UNIT_FAILURE_LOG);

@@ -20,11 +20,15 @@
 #include <memory>
 #include <optional>
 
-// Pauses and the database file of a worker. Tests shorten the pauses.
+class LineTraffic;
+
+// Pauses and the database file of a worker, and the ring that records the
+// line's traffic (null: none). Tests shorten the pauses.
 struct WorkerTiming {
     std::chrono::milliseconds attempt_pause{1000};
     std::chrono::milliseconds quiet_poll_pause{5000};
     QString db_path = DB_FILE_NAME;
+    std::shared_ptr<LineTraffic> line_traffic{};  // initialized: WorkerTiming{pause, poll} need not name it
 };
 
 inline const QString TX = QStringLiteral("Tx");
@@ -93,11 +97,15 @@ signals:
 
 protected:
     // Runs `step` up to CONNECTION_ATTEMPTS_COUNT times, `announce` before each
-    // attempt and a pause after each failed one but the last; after the last
-    // failure `give_up` gets the failure and must throw. A stop by the user
-    // ends the loop with StopRequested instead of a further attempt, unless
-    // `after_stop` says the attempts go on (then the pauses do not wake early).
-    void with_attempts(const std::function<void()>& announce, const std::function<void()>& step,
+    // attempt and a pause after each failed one but the last; each failed
+    // attempt but the last is logged as a warning with its cause, `request`
+    // naming what was asked ("запрос пакета событий, адрес МЗО-И 5"); after
+    // the last failure `give_up` gets the failure, logs the error and must
+    // throw. A stop by the user ends the loop with StopRequested instead of a
+    // further attempt, unless `after_stop` says the attempts go on (then the
+    // pauses do not wake early).
+    void with_attempts(const QString& request, const std::function<void()>& announce,
+                       const std::function<void()>& step,
                        const std::function<void(const std::exception_ptr&)>& give_up,
                        AfterStop after_stop = AfterStop::end_attempts);
     // After the last failed count or packet request: releases the port, logs
@@ -128,6 +136,13 @@ protected:
     // Sleeps for `duration` unless the worker is stopped meanwhile.
     void pause(std::chrono::milliseconds duration) const;
 
+    // A failed attempt of `request`: logged as a warning with its cause,
+    // unless it was the last, whose cause is kept for failure_cause().
+    void note_failed_attempt(int attempt, const QString& request, const QString& cause);
+    // What the operation that gave up last asked and why it failed; empty
+    // while none has.
+    const QString& failure_cause() const { return failure_cause_; }
+
     const std::shared_ptr<const CodesDictionary> codes_;
     const WorkerTiming timing_;
 
@@ -143,6 +158,7 @@ private:
     QList<DecodedEvent> decode_packet(const QVector<quint16>& packet);
 
     const CountFailureReport count_failure_;
+    QString failure_cause_;
     std::optional<Session> session_;
     std::shared_ptr<UnacknowledgedPackets> unacknowledged_;
 };

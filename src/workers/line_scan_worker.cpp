@@ -8,14 +8,20 @@
 #include <memory>
 
 LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
-                               std::chrono::milliseconds timeout_param, QObject* parent)
-    : Worker(parent), port(port_param), adresses(adresses_param), timeout(timeout_param)
+                               std::chrono::milliseconds timeout_param, std::shared_ptr<LineTraffic> traffic_param,
+                               QObject* parent)
+    : Worker(parent),
+      port(port_param),
+      adresses(adresses_param),
+      timeout(timeout_param),
+      traffic(std::move(traffic_param))
 {
 }
 
 void LineScanWorker::run()
 {
     const std::unique_ptr<ModbusClient> client = get_client(port);
+    client->set_line_traffic(traffic);
     QElapsedTimer elapsed;
     elapsed.start();
     bool canceled = false;

@@ -9,6 +9,9 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
+
+class LineTraffic;
 
 // How long the scan waits for a unit's reply by default. The reply to the
 // unit-type request is 7 bytes (about 4 ms at 19200 baud, 8N2); the time
@@ -21,12 +24,15 @@ inline constexpr std::chrono::milliseconds DEFAULT_SCAN_TIMEOUT{200};
 class LineScanWorker : public Worker {
     Q_OBJECT
 public:
+    // `traffic`, when given, records every exchange (the traffic window,
+    // mzo-read --trace).
     LineScanWorker(const QString& port, const QList<int>& adresses, std::chrono::milliseconds timeout,
-                   QObject* parent = nullptr);
+                   std::shared_ptr<LineTraffic> traffic = nullptr, QObject* parent = nullptr);
 
     const QString port;
     const QList<int> adresses;
     const std::chrono::milliseconds timeout;
+    const std::shared_ptr<LineTraffic> traffic;
 
 public slots:
     // Opens the port and asks the addresses in order, each once, with the

@@ -11,6 +11,10 @@ const QString INITIALIZE_FAILURE_LOG = QStringLiteral(
     "Ошибка при попытке инициализировать чтение, МЗО-И не отвечает. Код ошибки:\n ");
 const QString INITIALIZE_REPLY_WARNING = QStringLiteral(
     "МЗО-И не подтвердил команду инициализации чтения журнала, чтение продолжается. Код ошибки:\n ");
+const QString INITIALIZE_REQUEST = QStringLiteral("команда инициализации чтения журнала, адрес МЗО-И %1");
+const QString IDENTIFICATION_REQUEST = QStringLiteral("определение типа устройства, адрес МЗО-И %1");
+const QString IDENTIFICATION_FAILURE_LOG =
+    QStringLiteral("Ошибка при попытке определить тип устройства, МЗО-И не определён. Код ошибки:\n ");
 const QString COUNT_FAILURE_LOG = QStringLiteral(
     "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает. Код ошибки:\n ");
 
@@ -44,7 +48,7 @@ ReadingMZOWorker::ReadingMZOWorker(const QString& port_name, int unit_adress,
 bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
 {
     with_attempts(
-        [this] { emit tx_rx(TX); },
+        INITIALIZE_REQUEST.arg(unit_adress), [this] { emit tx_rx(TX); },
         [&] {
             try {
                 initialize_log_reading(client, unit_adress);
@@ -59,6 +63,16 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
         });
     log_info(QStringLiteral("Инициализация процесса чтения журнала. Сброс непрочитанных событий."));
     return true;
+}
+
+void ReadingMZOWorker::identification_failed(int attempt, const QString& cause)
+{
+    // A user who stopped the reading meanwhile is told of no failure.
+    if (is_canceled)
+        return;
+    note_failed_attempt(attempt, IDENTIFICATION_REQUEST.arg(adress), cause);
+    if (attempt >= CONNECTION_ATTEMPTS_COUNT)
+        log_error(IDENTIFICATION_FAILURE_LOG + cause);
 }
 
 void ReadingMZOWorker::packet_stored()
@@ -124,6 +138,8 @@ void ReadingMZOWorker::run()
     }
 
     cancel_on_failure();
+    // The results show why: the last request's cause, or the failure's own text.
+    emit unit_failure_cause(adress, failure_cause().isEmpty() ? failure_text(failure) : failure_cause());
     if (is_no_link_failure(failure)) {
         emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
     } else {

@@ -17,6 +17,8 @@ public:
     // when it could not be sent. The unit's reply to it is not relied on: a
     // missing or exception reply is logged as a warning and the reading goes on.
     bool initialize_reading(ModbusClient& client, int adress);
+    // Logs a failed identification attempt; the last one as an error.
+    void identification_failed(int attempt, const QString& cause) override;
     const int adress;
 
 public slots:
@@ -28,6 +30,9 @@ signals:
     void total_events_count(int count);
     void mzo_reading_result(int unit_adress, const QString& status);
     void cancel_all_mzo_reading(bool cancel);
+    // Why the unit failed, just before its "Нет связи" or "Ошибка чтения":
+    // the request that gave up and its cause.
+    void unit_failure_cause(int unit_adress, const QString& cause);
 
 protected:
     void packet_stored() override;

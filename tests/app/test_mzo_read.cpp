@@ -326,6 +326,43 @@ TEST_F(MzoReadTest, TheScanPrintsWhatItFoundAndItsStatusSaysWhetherAUnitAnswered
     EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\nОпрошено адресов: 2 за "))) << none.out.toStdString();
 }
 
+// --trace: every exchange of the reading on the error stream, two lines each,
+// the bytes as the simulated line received and sent them.
+TEST_F(MzoReadTest, TraceWritesEveryExchangeToTheErrorStream)
+{
+    sim.add_unit(1, generate_log(12, 1));
+    sim.add_unit(2, generate_log(3, 2));
+    sim.update_faults(2, [](UnitFaults& faults) { faults.corrupt_crc = true; });
+    const MzoReadRun read =
+        run({"--port", sim.port_name(), "--units", "1-2", "--out", file("out.txt"), "--trace"});
+    EXPECT_EQ(read.status, 1) << (read.out + read.err).toStdString();
+
+    const auto hex = [](const std::vector<std::uint8_t>& bytes) {
+        QStringList texts;
+        for (std::uint8_t byte : bytes)
+            texts << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        return texts.join(QLatin1Char(' '));
+    };
+    const std::vector<RequestRecord> requests = sim.requests();
+    const QStringList lines = read.err.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2 * int(requests.size())) << read.err.toStdString();
+    for (int i = 0; i < int(requests.size()); ++i) {
+        const RequestRecord& request = requests[std::size_t(i)];
+        EXPECT_TRUE(lines[2 * i].endsWith(QStringLiteral("  ") + hex(request.request_frame)))
+            << lines[2 * i].toStdString();
+        EXPECT_TRUE(lines[2 * i + 1].endsWith(QStringLiteral("  ") + hex(request.reply_frame)))
+            << lines[2 * i + 1].toStdString();
+        EXPECT_TRUE(lines[2 * i + 1].contains(request.address == 2 ? QStringLiteral("  ошибка CRC, ")
+                                                                   : QStringLiteral("  ответ, ")))
+            << lines[2 * i + 1].toStdString();
+    }
+    // Without --trace the error stream stays quiet.
+    sim.clear_requests();
+    const MzoReadRun quiet = run({"--port", sim.port_name(), "--units", "1", "--out", file("out.txt")});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, QString());
+}
+
 }  // namespace
 
 #endif  // Q_OS_UNIX

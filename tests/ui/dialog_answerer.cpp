@@ -70,11 +70,13 @@ void DialogAnswerer::answer(QWidget* dialog)
     } else if (auto results = qobject_cast<SuccessReadingMultipleDialog*>(dialog)) {
         seen << QStringLiteral("results");
         result_rows.clear();
+        result_tooltips.clear();
         for (int row = 0; row < results->table->rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < results->table->columnCount(); ++column)
                 cells << results->table->item(row, column)->text();
             result_rows << cells;
+            result_tooltips << results->table->item(row, results->table->columnCount() - 1)->toolTip();
         }
         result_total = results->label_count_of_logs_statistic->text();
         result_time = results->label_final_loading_time->text();

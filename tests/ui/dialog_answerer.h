@@ -28,6 +28,8 @@ public:
 
     // The results dialog of the last run, as shown.
     QList<QStringList> result_rows;
+    // The status cells' tooltips, one per row (empty where there is none).
+    QStringList result_tooltips;
     QString result_total;
     QString result_time;
 

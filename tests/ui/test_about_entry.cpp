@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -119,7 +120,7 @@ TEST_F(AboutEntryTest, F1OpensHelpAndTheContextMenuAFreshAboutDialog)
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, inside, viewport->mapToGlobal(inside));
     QApplication::sendEvent(viewport, &right_click);
     ASSERT_TRUE(QTest::qWaitFor([&by_menu] { return !by_menu.title.isEmpty(); }, 5000));
-    EXPECT_EQ(offered, QStringLiteral("Справка;О программе;"));
+    EXPECT_EQ(offered, QStringLiteral("Справка;О программе;Обмен с устройствами;"));
     ASSERT_TRUE(by_menu.is_about_dialog);
     EXPECT_TRUE(by_menu.dialog.isNull()) << "discarded once closed";
     EXPECT_EQ(by_menu.title, QStringLiteral("О программе"));

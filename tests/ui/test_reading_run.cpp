@@ -14,6 +14,7 @@
 #include "store/crud.h"
 #include "support/environment_variable.h"
 #include "support/mzo_read_process.h"
+#include "ui/dialogs/line_traffic_window.h"
 #include "ui/file_chooser.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
@@ -22,6 +23,10 @@
 #include "unit_log.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QBrush>
 #include <QComboBox>
 #include <QDir>
@@ -81,6 +86,16 @@ QList<int> addresses_asked(const MzoSimulator& sim)
         if (asked.isEmpty() || asked.last() != request.address)
             asked << request.address;
     return asked;
+}
+
+QString hex(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return QStringLiteral("—");
+    QStringList texts;
+    for (std::uint8_t byte : bytes)
+        texts << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    return texts.join(QLatin1Char(' '));
 }
 
 class ReadingRunTest : public ReadingWindowTest {
@@ -190,9 +205,107 @@ TEST_F(ReadingRunTest, ASilentUnitAmongThreeIsReportedWithoutLinkAndTheRunGoesOn
                                      {"2", "-", "-", "Нет связи"},
                                      {"3", "12 из 12", "hh:mm:ss", "Успешно"}};
     EXPECT_EQ(without_times(answerer.result_rows), rows);
+    // Why unit 2 did not answer shows on its status cell, and in the log
+    // above its result.
+    const QString cause = QStringLiteral("нет ответа за 1000 мс (");
+    ASSERT_EQ(answerer.result_tooltips.size(), 3);
+    EXPECT_EQ(answerer.result_tooltips[0], QString());
+    EXPECT_TRUE(answerer.result_tooltips[1].startsWith(
+        QStringLiteral("Определение типа устройства, адрес МЗО-И 2: ") + cause))
+        << answerer.result_tooltips[1].toStdString();
+    EXPECT_EQ(answerer.result_tooltips[2], QString());
+    QStringList unit_2;
+    for (const QString& record : log_records())
+        if (record.contains(QStringLiteral("адрес МЗО-И 2")) || record.contains(QStringLiteral("определить тип")))
+            unit_2 << record.section(cause, 0, 0);
+    EXPECT_EQ(unit_2, (QStringList{
+                          "[WARNING] - Попытка 1 из 3 не удалась: определение типа устройства, адрес МЗО-И 2. Причина: ",
+                          "[WARNING] - Попытка 2 из 3 не удалась: определение типа устройства, адрес МЗО-И 2. Причина: ",
+                          "[ERROR] - Ошибка при попытке определить тип устройства, МЗО-И не определён. Код ошибки",  // its first line
+                      }));
     EXPECT_EQ(answerer.result_total, QStringLiteral("Итого записей: 32"));
     EXPECT_EQ(stored(), 32);
     EXPECT_EQ(table().rowCount(), 32);
+}
+
+// "Обмен с устройствами" shows every request and reply of a reading run
+// byte for byte as the simulated line received and sent them, a noisy
+// unit's replies with their bad CRC included.
+TEST_F(ReadingRunTest, TheTrafficWindowShowsTheBytesTheUnitsSaw)
+{
+    sim.add_unit(1, generate_log(20, 1));
+    sim.add_unit(2, generate_log(5, 2));
+    sim.update_faults(2, [](UnitFaults& faults) { faults.corrupt_crc = true; });
+    MainWindow& w = make_reading_window();
+    choose_port(sim.port_name());
+
+    // The entry of the window's context menu.
+    EXPECT_EQ(w.contextMenuPolicy(), Qt::ActionsContextMenu);
+    QAction* entry = w.findChild<QAction*>(QStringLiteral("action_line_traffic"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(w.actions().contains(entry));
+    EXPECT_EQ(entry->text(), QStringLiteral("Обмен с устройствами"));
+    entry->trigger();
+    QPointer<LineTrafficWindow> traffic = w.traffic_window();
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_TRUE(traffic->isVisible());
+    EXPECT_EQ(traffic->windowTitle(), QStringLiteral("Обмен с устройствами"));
+
+    read(QStringLiteral("1-2"));
+    traffic->take_new_exchanges();
+
+    const std::vector<RequestRecord> requests = sim.requests();
+    const QStringList lines = traffic->text_traffic->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2 * int(requests.size()));
+    int bad_crc_replies = 0;
+    for (int i = 0; i < int(requests.size()); ++i) {
+        const RequestRecord& request = requests[std::size_t(i)];
+        const QString asked = QStringLiteral("%1  ф.%2 рег. %3 ×%4  ")
+                                  .arg(request.address, 2)
+                                  .arg(request.function, -2)
+                                  .arg(request.start_register, -5)
+                                  .arg(request.count, -3);
+        EXPECT_TRUE(lines[2 * i].contains(QStringLiteral(" → ") + asked)) << lines[2 * i].toStdString();
+        EXPECT_TRUE(lines[2 * i].endsWith(QStringLiteral("  ") + hex(request.request_frame)))
+            << lines[2 * i].toStdString();
+        EXPECT_TRUE(lines[2 * i + 1].contains(QStringLiteral(" ← ") + asked)) << lines[2 * i + 1].toStdString();
+        EXPECT_TRUE(lines[2 * i + 1].endsWith(QStringLiteral("  ") + hex(request.reply_frame)))
+            << lines[2 * i + 1].toStdString();
+        if (request.address == 2) {
+            EXPECT_TRUE(lines[2 * i + 1].contains(asked + QStringLiteral("ошибка CRC, "))) << lines[2 * i + 1].toStdString();
+            ++bad_crc_replies;
+        }
+    }
+    EXPECT_EQ(bad_crc_replies, CONNECTION_ATTEMPTS_COUNT);
+
+    // Paused, it shows nothing new; going on, it catches up from the ring.
+    const QString before = traffic->text_traffic->toPlainText();
+    traffic->btn_pause->click();
+    EXPECT_EQ(traffic->btn_pause->text(), QStringLiteral("Продолжить"));
+    sim.clear_requests();
+    read(QStringLiteral("1"));
+    traffic->take_new_exchanges();
+    EXPECT_EQ(traffic->text_traffic->toPlainText(), before);
+    traffic->btn_pause->click();
+    EXPECT_EQ(traffic->text_traffic->toPlainText().split(QLatin1Char('\n')).size(),
+              lines.size() + 2 * int(sim.requests().size()));
+
+    // Copied and saved as shown.
+    traffic->btn_copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), traffic->text_traffic->toPlainText());
+    const QString saved = workdir.file(QStringLiteral("обмен.txt"));
+    ASSERT_TRUE(traffic->save_to(saved));
+    EXPECT_EQ(read_text(saved), traffic->text_traffic->toPlainText() + QLatin1Char('\n'));
+
+    // Closed, it is gone; the ring keeps recording for the next opening.
+    traffic->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(traffic.isNull());
+    w.show_traffic_window();
+    ASSERT_NE(w.traffic_window(), nullptr);
+    EXPECT_EQ(w.traffic_window()->text_traffic->toPlainText().split(QLatin1Char('\n')).size(),
+              lines.size() + 2 * int(sim.requests().size()));
+    w.traffic_window()->close();
 }
 
 // mzo-read and the window read the same units; the file mzo-read writes is

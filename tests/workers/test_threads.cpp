@@ -791,4 +791,81 @@ TEST_F(WorkerTest, PortIsFreeWhenTheEndIsAnnounced)
     }
 }
 
+// Why a unit does not answer: every failed attempt writes a warning with the
+// request and the cause, the last one the error record; the reading worker
+// hands the same cause on for the results. One case per kind of fault.
+TEST_F(WorkerTest, EachFailureKindLogsItsCauseAtEveryAttempt)
+{
+    const QString identification = QStringLiteral("определение типа устройства, адрес МЗО-И 1");
+    const QString packet = QStringLiteral("запрос пакета событий, адрес МЗО-И 1");
+    const QString count = QStringLiteral("запрос количества непрочитанных событий, адрес МЗО-И 1");
+    const QString identification_error =
+        QStringLiteral("Ошибка при попытке определить тип устройства, МЗО-И не определён. Код ошибки:\n ");
+    const QString packet_error = QStringLiteral("Ошибка чтения, МЗО-И не отвечает. Код ошибки:\n ");
+    const QString monitoring_count_error = QStringLiteral(
+        "Ошибка чтения при попытке получить количество непрочитанных событий, МЗО-И не отвечает.Код ошибки: \n ");
+    const struct {
+        const char* name;
+        bool monitoring;
+        UnitFaults faults;
+        QString request;
+        QString cause;
+        QString error_record;
+    } cases[] = {
+        {"silent unit", false, [] { UnitFaults f; f.silent = true; return f; }(), identification,
+         QStringLiteral("нет ответа за 1000 мс ("), identification_error},
+        {"noisy line", false, [] { UnitFaults f; f.corrupt_crc = true; return f; }(), identification,
+         QStringLiteral("ответ с неверной контрольной суммой (CRC) ("), identification_error},
+        {"exception reply", false, [] { UnitFaults f; f.exception_code = 4; return f; }(), identification,
+         QStringLiteral("исключение Modbus 4 (сбой устройства) ("), identification_error},
+        {"another unit type", false, [] { UnitFaults f; f.wrong_type_reads = 3; f.wrong_type_value = 12; return f; }(),
+         identification, QStringLiteral("устройство ответило типом 12, а не 60: это не МЗО-И"),
+         identification_error},
+        {"another address answers", false, [] { UnitFaults f; f.reply_as_address = 7; return f; }(), identification,
+         QStringLiteral("ответ от другого адреса (7) ("), identification_error},
+        {"packet of the wrong length", false, [] { UnitFaults f; f.short_packet_by = 2; return f; }(), packet,
+         QStringLiteral("ответ неверной длины или не на этот запрос ("), packet_error},
+        {"monitoring: count refused", true,
+         [] { UnitFaults f; f.fail_next = 3; f.fail_exception = 6; f.fail_register = sim::COUNT_REGISTER; return f; }(),
+         count, QStringLiteral("исключение Modbus 6 (устройство занято) ("), monitoring_count_error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(workdir.file(QStringLiteral("logs/mzo.log")));
+        config_logs(workdir.file(QStringLiteral("logs")));
+        clear_stored_events();
+        simulator.add_unit(UNIT, generate_log(10, 3));
+        simulator.set_faults(UNIT, c.faults);
+        std::unique_ptr<DeviceWorker> worker;
+        if (c.monitoring)
+            worker = monitor();
+        else
+            worker = reader();
+        QString handed_on;
+        if (auto* reading = qobject_cast<ReadingMZOWorker*>(worker.get()))
+            QObject::connect(reading, &ReadingMZOWorker::unit_failure_cause, reading,
+                             [&handed_on](int, const QString& cause) { handed_on = cause; }, Qt::DirectConnection);
+        WorkerRun run(std::move(worker));
+        run.start();
+        ASSERT_TRUE(run.finish());
+
+        const QString log = read_text(workdir.file(QStringLiteral("logs/mzo.log")));
+        for (int attempt = 1; attempt < CONNECTION_ATTEMPTS_COUNT; ++attempt) {
+            const QString warning = QStringLiteral("[WARNING] - Попытка %1 из 3 не удалась: %2. Причина: %3")
+                                        .arg(attempt)
+                                        .arg(c.request, c.cause);
+            EXPECT_TRUE(log.contains(warning)) << warning.toStdString() << "\n" << log.toStdString();
+        }
+        EXPECT_EQ(log.count(QStringLiteral("[WARNING] - Попытка")), CONNECTION_ATTEMPTS_COUNT - 1)
+            << log.toStdString();
+        // The last attempt stays an error record, with the same cause.
+        const QString error = QStringLiteral("[ERROR] - ") + c.error_record + c.cause;
+        EXPECT_TRUE(log.contains(error)) << error.toStdString() << "\n" << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), 1) << log.toStdString();
+        if (!c.monitoring)
+            EXPECT_TRUE(handed_on.startsWith(c.request + QStringLiteral(": ") + c.cause)) << handed_on.toStdString();
+        expect_port_released();
+    }
+}
+
 #endif  // Q_OS_UNIX

@@ -83,6 +83,11 @@ void Console::error(const QString& text)
     write_text(stderr, text + QLatin1Char('\n'));
 }
 
+void Console::trace(const QString& text)
+{
+    write_text(stderr, text + QLatin1Char('\n'));
+}
+
 void Console::end_redrawn_line()
 {
     if (redrawn_width_ == 0)

@@ -19,6 +19,9 @@ public:
     void settle(const QString& text);
     // The error stream, after ending a redrawn line.
     void error(const QString& text);
+    // A line to the error stream from any thread (a trace of the line's
+    // traffic, written by the workers): the redrawn line is left as it is.
+    void trace(const QString& text);
 
 private:
     void end_redrawn_line();

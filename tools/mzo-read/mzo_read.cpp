@@ -7,6 +7,7 @@
 #include "core/events_codes.h"
 #include "core/exceptions.h"
 #include "device/client.h"
+#include "device/line_traffic.h"
 #include "device/ports.h"
 #include "exit_status.h"
 #include "headless_reading.h"
@@ -51,11 +52,25 @@ int port_failure(Console& console, const QString& port, const QString& reason)
     return EXIT_PORT_FAILED;
 }
 
+// With --trace, a ring whose every exchange goes to the error stream as the
+// traffic window shows it; else none, and nothing is recorded.
+std::shared_ptr<LineTraffic> traced_traffic(const ReadArguments& arguments, Console& console)
+{
+    if (!arguments.trace)
+        return nullptr;
+    auto traffic = std::make_shared<LineTraffic>(1);
+    traffic->set_listener([&console](const LineExchange& exchange) {
+        console.trace(exchange_lines(exchange).join(QLatin1Char('\n')));
+    });
+    return traffic;
+}
+
 // The scan job as the window's "Найти" runs it; on a terminal the address
 // being asked is redrawn in place.
 int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& console)
 {
     LineScanController scanner;
+    scanner.set_line_traffic(traced_traffic(arguments, console));
     QObject::connect(&scanner, &LineScanController::asking, [&](int adress, int number, int total) {
         console.redraw(QStringLiteral("Опрос адреса %1 (%2 из %3)").arg(adress).arg(number).arg(total));
     });
@@ -199,6 +214,7 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
 
     WorkerTiming timing;
     timing.db_path = store.path;
+    timing.line_traffic = traced_traffic(arguments, console);
     run.set_worker_timing(timing);
     HeadlessReading reading(run, console);
     // As the progress dialog's "Отмена": the unit ends "Отмена", no further unit starts.

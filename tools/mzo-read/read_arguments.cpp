@@ -7,7 +7,7 @@
 namespace {
 
 const QStringList VALUE_OPTIONS{"--port", "--units", "--out", "--db", "--messages", "--timeout"};
-const QStringList FLAG_OPTIONS{"--scan", "--help", "-h"};
+const QStringList FLAG_OPTIONS{"--scan", "--trace", "--help", "-h"};
 // Options of a reading only, and of a scan only.
 const QStringList READ_ONLY_OPTIONS{"--out", "--db", "--messages"};
 const QStringList SCAN_ONLY_OPTIONS{"--timeout"};
@@ -67,6 +67,8 @@ ReadArguments parse_read_arguments(const QStringList& list)
                 refuse(QStringLiteral("аргумент %1 не принимает значения").arg(option));
             if (option == QLatin1String("--scan"))
                 arguments.scan = true;
+            else if (option == QLatin1String("--trace"))
+                arguments.trace = true;
             else
                 arguments.help = true;
             continue;

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of mzo-read:
-//   mzo-read --port PORT --units TEXT --out FILE [--db FILE] [--messages DIR]
-//   mzo-read --port PORT --scan [--units TEXT] [--timeout MS]
+//   mzo-read --port PORT --units TEXT --out FILE [--db FILE] [--messages DIR] [--trace]
+//   mzo-read --port PORT --scan [--units TEXT] [--timeout MS] [--trace]
 //   mzo-read --help
 // An option's value follows it as the next argument or after "=".
 #include "workers/line_scan_worker.h"
@@ -20,6 +20,7 @@ inline const QString DEFAULT_MESSAGES_DIR = QStringLiteral("messages");
 struct ReadArguments {
     bool help = false;
     bool scan = false;
+    bool trace = false;  // every exchange on the line to the error stream
     QString port;
     QString units;  // as typed; read by choose_adresses
     QString out;

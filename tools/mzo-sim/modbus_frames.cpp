@@ -83,6 +83,7 @@ ModbusRequest RequestSplitter::take(std::size_t length)
 {
     ModbusRequest r;
     r.frame_length = length;
+    r.frame.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(length));
     r.address = buffer_[0];
     r.function = buffer_[1];
     if (r.function == FN_READ_HOLDING_REGISTERS || r.function == FN_WRITE_MULTIPLE_REGISTERS) {

@@ -30,6 +30,7 @@ struct ModbusRequest {
     std::vector<std::uint16_t> values;  // function 16
     bool values_match_count = true;     // function 16: byte count == 2 * count
     std::size_t frame_length = 0;       // bytes on the line, CRC included
+    Bytes frame;                        // those bytes
 };
 
 // Collects received bytes and cuts requests out of them. Functions 3 and 16

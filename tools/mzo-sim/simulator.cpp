@@ -259,8 +259,11 @@ void MzoSimulator::serve()
             record.start_register = request.start_register;
             record.count = request.count;
             record.time = Clock::now();
+            record.request_frame = request.frame;
             requests_.push_back(record);
             reply = reply_for(request, requests_.back());
+            if (reply)
+                requests_.back().reply_frame = reply->bytes;
         }
         changed_.notify_all();
         if (reply)
@@ -388,6 +391,11 @@ std::optional<MzoSimulator::Reply> MzoSimulator::answer(Unit& u, const ModbusReq
 {
     UnitFaults& f = u.faults;
     const auto finish = [&f, &r](Bytes bytes) {
+        if (f.reply_as_address) {
+            bytes.resize(bytes.size() - 2);
+            bytes[0] = static_cast<std::uint8_t>(*f.reply_as_address);
+            bytes = with_crc(std::move(bytes));
+        }
         if (f.corrupt_crc)
             bytes.back() ^= 0xFF;
         int delay = f.reply_delay_ms;

@@ -57,6 +57,7 @@ struct UnitFaults {
     int wrong_type_reads = 0;              // the next N type reads give wrong_type_value
     std::uint16_t wrong_type_value = 59;
     bool corrupt_crc = false;              // replies go out with a wrong CRC
+    std::optional<int> reply_as_address;   // replies carry this unit address (a good CRC)
     int reply_delay_ms = 0;                // pause before every reply
     std::optional<int> impossible_date_at; // 0-based log index whose record has second 60
     std::optional<int> packets_before_silence;  // answer N more packet requests, then nothing
@@ -130,6 +131,10 @@ struct RequestRecord {
     std::chrono::steady_clock::time_point time;
     std::optional<FaultKind> random_fault;  // the random fault this request met, if any
     int random_delay_ms = 0;                // its delay, for FaultKind::delayed
+    // The request's bytes as they arrived, CRC included, and the reply's as
+    // they went out (after any fault: a bad CRC, a cut); empty: no reply.
+    std::vector<std::uint8_t> request_frame;
+    std::vector<std::uint8_t> reply_frame;
 };
 
 class SerialEndpoint;

@@ -12,6 +12,7 @@
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/dialogs/help_dialog.h"
+#include "ui/dialogs/line_traffic_window.h"
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -108,6 +110,7 @@ private:
     void cancelled_reading();
     void failed_reading();
     void full_reading();
+    void line_traffic();
     void filtering();
     void export_and_import();
     void monitoring();
@@ -153,9 +156,9 @@ QStringList Tour::run()
     // The scenes build on each other: the first fault ends the tour.
     for (void (Tour::*scene)() :
          {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::finding_units,
-          &Tour::cancelled_reading,
-          &Tour::failed_reading, &Tour::full_reading, &Tour::filtering, &Tour::export_and_import, &Tour::monitoring,
-          &Tour::about, &Tour::help, &Tour::critical_error, &Tour::broken_message_file}) {
+          &Tour::cancelled_reading, &Tour::failed_reading, &Tour::full_reading, &Tour::line_traffic,
+          &Tour::filtering, &Tour::export_and_import, &Tour::monitoring, &Tour::about, &Tour::help,
+          &Tour::critical_error, &Tour::broken_message_file}) {
         (this->*scene)();
         if (!stage.faults.isEmpty())
             break;
@@ -365,6 +368,24 @@ void Tour::full_reading()
     window->widgets().table->scrollToTop();
     QApplication::processEvents();
     shoot_window(QStringLiteral("main-window"));
+}
+
+// "Обмен с устройствами" after the full run: its last lines are unit 2's
+// last count and unit 3's unanswered identification.
+void Tour::line_traffic()
+{
+    stage.expect(QStringLiteral("line traffic"), is_a<LineTrafficWindow>(), [this](QWidget* w) {
+        auto& traffic = as<LineTrafficWindow>(w);
+        traffic.resize(WINDOW_WIDTH, 420);
+        traffic.take_new_exchanges();
+        traffic.text_traffic->moveCursor(QTextCursor::End);
+        traffic.text_traffic->ensureCursorVisible();
+        QApplication::processEvents();
+        stage.shoot(w, QStringLiteral("line-traffic"));
+        w->close();
+    });
+    window->show_traffic_window();
+    stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("the line traffic"));
 }
 
 void Tour::filtering()

@@ -11,5 +11,8 @@ void fill_mzo_reading_results_table(QTableWidget* table, const QList<MZOReadingR
         table->insertRow(row);
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        // The status word stays short; why a unit failed shows on pointing at it.
+        if (!result.cause.isEmpty())
+            table->item(row, cells.size() - 1)->setToolTip(result.cause.left(1).toUpper() + result.cause.mid(1));
     }
 }

@@ -9,5 +9,6 @@ class QTableWidget;
 
 // Appends one row per result, in list order: the address, "{received} из
 // {total}", the elapsed time and the status; a unit without connection
-// ("Нет связи") shows "-" for both count and time.
+// ("Нет связи") shows "-" for both count and time. A failed unit's status
+// cell has the cause of its failure as its tooltip.
 void fill_mzo_reading_results_table(QTableWidget* table, const QList<MZOReadingResult>& results);

@@ -109,9 +109,9 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
 
     const QList<MZOReadingResult> results = {
         {1, "Успешно", 100, 100, 65},
-        {2, "Нет связи", 5, 3, 12},
+        {2, "Нет связи", 5, 3, 12, "определение типа устройства, адрес МЗО-И 2: нет ответа за 1000 мс"},
         {3, "Отмена", 0, 0, 0},
-        {12, "Ошибка чтения", 1000, 80, 25 * 3600 + 1},
+        {12, "Ошибка чтения", 1000, 80, 25 * 3600 + 1, "запрос пакета событий, адрес МЗО-И 12: ошибка"},
     };
     fill_mzo_reading_results_table(table, results);
     const QList<QStringList> rows = {
@@ -127,6 +127,14 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
             ASSERT_NE(item, nullptr);
             EXPECT_EQ(item->text(), rows[row][column]) << row << ", " << column;
         }
+    }
+    // A failed unit's cause shows on its status cell only.
+    const QStringList tooltips = {"", "Определение типа устройства, адрес МЗО-И 2: нет ответа за 1000 мс", "",
+                                  "Запрос пакета событий, адрес МЗО-И 12: ошибка"};
+    for (int row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(table->item(row, 3)->toolTip(), tooltips[row]) << row;
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(table->item(row, column)->toolTip(), QString()) << row << ", " << column;
     }
     // Headers and cells show whole: elsewhere than Windows the stated widths
     // grow to their content, the dialog's with them.
