@@ -50,6 +50,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     setup_files();
     setup_monitoring();
     setup_about();
+    setup_summary();
+    setup_report();
 
     // The window's writes wait only briefly for another program's lock.
     store_session.set_busy_timeout(WINDOW_BUSY_TIMEOUT);

@@ -12,6 +12,8 @@
 //                  its API, Windows' native one in its file name field, after
 //                  "pause export"), then the "Успешно" box is reported and
 //                  closed;
+//   report [PATH]  "Отчёт", the same way (its pause: "pause report"); the
+//                  progress dialog closes by itself before the box;
 //   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
 //                  entry "О программе" (read from the menu) to the main
 //                  window and reports the About dialog; closes it;
@@ -197,7 +199,9 @@ private:
         else if (verb == QLatin1String("read"))
             read(*window, argument);
         else if (verb == QLatin1String("export"))
-            export_to(*window, argument);
+            save_through(*window, QStringLiteral("Экспорт"), QStringLiteral("export"), argument);
+        else if (verb == QLatin1String("report"))
+            save_through(*window, QStringLiteral("Отчёт"), QStringLiteral("report"), argument);
         else if (verb == QLatin1String("about"))
             about(*window);
         else if (verb == QLatin1String("close"))
@@ -314,11 +318,13 @@ private:
         return texts.join(QLatin1Char(' '));
     }
 
-    void export_to(QWidget& window, const QString& path)
+    // A button that asks for a file to save: "Экспорт" or "Отчёт"; `tag`
+    // names the pause at Windows' native save dialog.
+    void save_through(QWidget& window, const QString& button_text, const QString& tag, const QString& path)
     {
         // "Экспорт" is enabled once the reading run has ended and shown its rows.
         if (phase_ == 0)
-            return press(window, QStringLiteral("Экспорт"));
+            return press(window, button_text);
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         // (Behind a native dialog stands a Qt dialog that is not drawn.)
         if (dialog && phase_ == 1 && !dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
@@ -336,7 +342,7 @@ private:
 #ifdef Q_OS_WIN
         if (phase_ == 1 && !path.isEmpty()) {
             if (HWND native = native_file_dialog()) {
-                if (paused_at(QStringLiteral("export")))
+                if (paused_at(tag))
                     return;
                 if (!save_in_native_file_dialog(native, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
                     return fail(QStringLiteral("no file name field in Windows' save dialog"));
