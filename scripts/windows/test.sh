@@ -22,7 +22,7 @@
 # unchanged installed program, Windows' native save dialog included (it fills
 # in the file name field and presses the dialog's button through the Win32
 # API). Screenshots of the main window, the port list, the results, the save
-# dialog and About go to build-windows/wine-test/screenshots.
+# dialogs, the summary and About go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
 # MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
@@ -241,7 +241,7 @@ installed_program() {
   (cd "$install_dir" &&
     WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
       MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
-      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); report $(winpath "$report_pdf"); about; port COM12; read 1; close" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); report $(winpath "$report_pdf"); summary; about; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
   # The test's part: screenshots at the pauses, until the program has ended.
@@ -249,7 +249,7 @@ installed_program() {
   # ran: the Windows process itself is waited for as well.)
   deadline=$((SECONDS + 620))
   while { kill -0 "$program" 2>/dev/null || pgrep -x mzo.exe >/dev/null; } && [ $SECONDS -lt $deadline ]; do
-    for tag in main ports results export report about; do
+    for tag in main ports results export report summary about; do
       if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
         sleep 1  # the window is drawn after it is shown
         screenshot "$tag"
@@ -267,6 +267,7 @@ installed_program() {
   grep -q '^box Успешно: Файл по адресу .* успешно создан' "$report" || fail "no export"
   grep -q '^box Успешно: Отчёт .* успешно создан' "$report" || fail "no report"
   check_report_text "$report_pdf" COM5
+  grep -q '^summary shown$' "$report" || fail "\"Сводка\" did not show the summary"
   grep -q '^about О программе$' "$report" || fail "WM_SYSCOMMAND did not open About"
   grep -q '^ports .*|COM12' "$report" || fail "COM12 was not listed"
   [ "$(grep -c '^results ' "$report")" = 2 ] || fail "not two reading runs"

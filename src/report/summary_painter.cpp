@@ -13,12 +13,15 @@
 namespace {
 
 constexpr int CODE_LINES = DEFAULT_FREQUENT_CODES;
-// Lines above the codes: title, swatches, first moment, last moment.
-constexpr int INFO_LINES = 4;
+// Lines above the codes: title, swatches, first and last moment.
+constexpr int INFO_LINES = 3;
+// A tick's height is a share of its strip's: a burst of this many fills it.
+constexpr int TICKS_PER_STRIP = 8;
 const QColor TEXT_COLOUR(Qt::black);
 const QColor FRAME_COLOUR(0x99, 0x99, 0x99);
 const QColor STRIP_BACKGROUND(0xe4, 0xe4, 0xe4);
 const QColor TICK_OUTLINE(0, 0, 0, 110);
+const QColor TICK_SEPARATOR(255, 255, 255, 160);
 
 QColor fill_of(const QString& colour)
 {
@@ -32,12 +35,12 @@ SummaryPainter::SummaryPainter(const EventSummary& summary, const QFont& font, q
     : summary_(summary), font_(font), bold_(font), width_(width)
 {
     bold_.setBold(true);
-    line_height_ = std::ceil(QFontMetricsF(font_).height() * 1.25);
+    line_height_ = std::ceil(QFontMetricsF(font_).height() * 1.2);
 }
 
 qreal SummaryPainter::info_width() const
 {
-    return std::clamp(width_ * 0.42, std::min(width_, 26 * line()), 40 * line());
+    return std::clamp(width_ * 0.42, std::min(width_, 22 * line()), 36 * line());
 }
 
 qreal SummaryPainter::band_height(int band) const
@@ -159,13 +162,10 @@ void SummaryPainter::paint_unit(QPainter& painter, const UnitSummary& unit, int 
         x += needed;
     }
 
-    const auto moment = [](const std::optional<qint64>& seconds) {
-        return seconds ? naive_seconds_text(*seconds) : QStringLiteral("нет даты");
-    };
-    painter.drawText(QRectF(0, line() / 2 + 2 * line(), width, line()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Первое: ") + moment(unit.first));
-    painter.drawText(QRectF(0, line() / 2 + 3 * line(), width, line()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Последнее: ") + moment(unit.last));
+    const QString span = unit.first ? QStringLiteral("с %1 по %2").arg(naive_seconds_text(*unit.first),
+                                                                       naive_seconds_text(*unit.last))
+                                    : QStringLiteral("без даты");
+    painter.drawText(QRectF(0, line() / 2 + 2 * line(), width, line()), Qt::AlignLeft | Qt::AlignVCenter, span);
 
     for (size_t index = 0; index < unit.frequent_codes.size() && index < size_t(CODE_LINES); ++index) {
         const CodeCount& code = unit.frequent_codes[index];
@@ -188,7 +188,7 @@ void SummaryPainter::paint_strip(QPainter& painter, const UnitSummary& unit, con
     painter.fillRect(strip, STRIP_BACKGROUND);
     if (summary_.first) {
         const qreal bin_width = strip.width() / summary_.bins;
-        const qreal tick = std::max<qreal>(2, std::round(line() * 0.2));
+        const qreal tick = std::max<qreal>(2, strip.height() / TICKS_PER_STRIP);
         for (int bin = 0; bin < summary_.bins; ++bin) {
             quint32 total = 0;
             for (size_t colour = 0; colour < summary_.colours.size(); ++colour)
@@ -197,7 +197,7 @@ void SummaryPainter::paint_strip(QPainter& painter, const UnitSummary& unit, con
                 continue;
             const qreal step = std::min(tick, strip.height() / total);
             const qreal left = strip.left() + bin * bin_width;
-            const qreal width = std::max<qreal>(bin_width, 1);
+            const qreal width = std::max<qreal>(bin_width, 2);
             qreal bottom = strip.bottom();
             for (size_t colour = 0; colour < summary_.colours.size(); ++colour) {
                 const quint32 count = summary_.timeline_count(unit, bin, int(colour));
@@ -206,6 +206,14 @@ void SummaryPainter::paint_strip(QPainter& painter, const UnitSummary& unit, con
                 const qreal height = step * count;
                 painter.fillRect(QRectF(left, bottom - height, width, height), fill_of(summary_.colours[colour]));
                 bottom -= height;
+            }
+            // The ticks apart while each has room to show.
+            if (step >= 4 && total > 1) {
+                painter.setPen(QPen(TICK_SEPARATOR, 0));
+                for (quint32 tick_index = 1; tick_index < total; ++tick_index) {
+                    const qreal y = strip.bottom() - tick_index * step;
+                    painter.drawLine(QPointF(left, y), QPointF(left + width, y));
+                }
             }
             painter.setPen(QPen(TICK_OUTLINE, 0));
             painter.setBrush(Qt::NoBrush);

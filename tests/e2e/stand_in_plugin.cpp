@@ -14,13 +14,15 @@
 //                  closed;
 //   report [PATH]  "Отчёт", the same way (its pause: "pause report"); the
 //                  progress dialog closes by itself before the box;
+//   summary        "Сводка" (the summary in the table's place), "pause
+//                  summary", then "Сводка" again (the table back);
 //   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
 //                  entry "О программе" (read from the menu) to the main
 //                  window and reports the About dialog; closes it;
 //   close          closes the main window.
-// Before the first step and while a port list, a results dialog, Windows' save
-// dialog or the About dialog is up it pauses
-// ("pause main|ports|results|export|about") until the file of
+// Before the first step, while a port list, a results dialog, Windows' save
+// dialog or the About dialog is up, and while the summary is shown it pauses
+// ("pause main|ports|results|export|report|about|summary") until the file of
 // that name exists in MZO_STAND_IN_PAUSE_DIR (when set), so that the test can
 // take a screenshot. Each event is a line in the file MZO_STAND_IN_REPORT:
 //   "ports A|B|C", "port <name>", "unit <title>: <texts>" (a unit's own result),
@@ -204,6 +206,8 @@ private:
             save_through(*window, QStringLiteral("Отчёт"), QStringLiteral("report"), argument);
         else if (verb == QLatin1String("about"))
             about(*window);
+        else if (verb == QLatin1String("summary"))
+            summary(*window);
         else if (verb == QLatin1String("close"))
             finish();
         else
@@ -320,7 +324,8 @@ private:
 
     // A button that asks for a file to save: "Экспорт" or "Отчёт"; `tag`
     // names the pause at Windows' native save dialog.
-    void save_through(QWidget& window, const QString& button_text, const QString& tag, const QString& path)
+    void save_through(QWidget& window, const QString& button_text, [[maybe_unused]] const QString& tag,
+                      const QString& path)
     {
         // "Экспорт" is enabled once the reading run has ended and shown its rows.
         if (phase_ == 0)
@@ -353,6 +358,23 @@ private:
 #endif
         if (answer_message_box())
             next_step();
+    }
+
+    void summary(QWidget& window)
+    {
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Сводка"));
+        QPushButton* toggle = button(&window, QStringLiteral("Сводка"));
+        if (phase_ == 1) {
+            if (!toggle || !toggle->isChecked())
+                return;
+            say(QStringLiteral("summary shown"));
+            phase_ = 2;
+        }
+        if (paused_at(QStringLiteral("summary")))
+            return;
+        click_later(toggle);
+        next_step();
     }
 
     void about(QWidget& window)
