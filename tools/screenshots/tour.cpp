@@ -355,7 +355,11 @@ void Tour::summary_and_report()
     stage.expect(QStringLiteral("report done"), box_saying(QStringLiteral("успешно создан")), [](QWidget* w) {
         w->close();
     });
+    // The report names the port as the pictures do.
+    const QString real_port = ui.label_current_port->text();
+    ui.label_current_port->setText(QString(real_port).replace(sim_port_path, SIM_PORT));
     click_through(ui.btn_report, QStringLiteral("the report"));
+    ui.label_current_port->setText(real_port);
 
     const QString prefix = QDir(stage_folder).filePath(QStringLiteral("report-page"));
     QProcess render;
