@@ -8,6 +8,7 @@
 //   resident growth while writing: <bytes> bytes
 //
 // Usage: bench_report [events]   (run offscreen unless QT_QPA_PLATFORM is set)
+#include "bench_memory.h"
 #include "bench_workdir.h"
 #include "core/event_summary.h"
 #include "core/events_codes.h"
@@ -24,26 +25,10 @@
 #include <cstdlib>
 #include <memory>
 
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr int UNITS = 40;
 
-qint64 resident_bytes()
-{
-#ifdef Q_OS_WIN
-    return 0;
-#else
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-#endif
-}
 
 }  // namespace
 
@@ -57,9 +42,7 @@ int main(int argc, char** argv)
     prepare_working_directory(dir);
 
     const auto dictionary = std::make_shared<const CodesDictionary>(get_codes_dictionary());
-    QList<QPair<qint64, QString>> codes;
-    for (auto entry = dictionary->constBegin(); entry != dictionary->constEnd(); ++entry)
-        codes.append({entry.key(), entry->first});
+    const QList<QPair<qint64, QString>> codes = codes_and_descriptions(*dictionary);
     EventTableModel model(dictionary);
     const qint64 per_unit = (total + UNITS - 1) / UNITS;
     const QDateTime start = make_naive_datetime(QDate(2024, 1, 1), QTime(0, 0));

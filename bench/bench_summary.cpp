@@ -54,9 +54,7 @@ int main(int argc, char** argv)
     prepare_working_directory(dir);
 
     const auto dictionary = std::make_shared<const CodesDictionary>(get_codes_dictionary());
-    QList<QPair<qint64, QString>> codes;
-    for (auto entry = dictionary->constBegin(); entry != dictionary->constEnd(); ++entry)
-        codes.append({entry.key(), entry->first});
+    const QList<QPair<qint64, QString>> codes = codes_and_descriptions(*dictionary);
 
     Session session = get_session();
     create_tables(session);

@@ -18,6 +18,7 @@
 #include "app/reading_run.h"
 #include "core/events_codes.h"
 #include "core/models.h"
+#include "report/report_writer.h"
 #include "store/session.h"
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
 #include "ui/dialogs/reading_progress_dialog.h"
@@ -26,7 +27,6 @@
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "ui/dialogs/downloading_message_dialog.h"
-#include "report/report_writer.h"
 #include "ui/file_chooser.h"
 #include "ui/main_window_ui.h"
 

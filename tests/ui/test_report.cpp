@@ -225,14 +225,16 @@ protected:
         w.set_file_chooser({save, save});
         return w;
     }
-    // Answers the boxes that follow; their texts.
+    // Answers the next message box, past the progress dialog that may come
+    // first; notes its text.
     void note_boxes()
     {
         when_modal_appears([this](QWidget* modal) {
-            if (auto box = qobject_cast<QMessageBox*>(modal)) {
-                boxes << box->text();
-                box->close();
-            }
+            auto box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return note_boxes();
+            boxes << box->text();
+            box->close();
         });
     }
     QStringList proposed;
