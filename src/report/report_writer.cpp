@@ -26,6 +26,9 @@ constexpr int FONT_PIXELS = 10;
 constexpr int TITLE_PIXELS = 16;
 constexpr qreal LOGO_SIDE = 48;
 const QColor GRID_COLOUR(0x99, 0x99, 0x99);
+// Thin lines of a set width: a PDF file draws a zero-width (cosmetic) line as
+// a filled outline, many times longer.
+constexpr qreal LINE_WIDTH = 0.5;
 
 const QString RESULTS_HEADERS[] = {QStringLiteral("Адрес МЗО"), QStringLiteral("Количество записей"),
                                    QStringLiteral("Время чтения"), QStringLiteral("Статус")};
@@ -325,7 +328,7 @@ void ReportWriter::paint_events_page(int events_page)
     }
 
     // The grid over the headers and rows.
-    painter.setPen(QPen(GRID_COLOUR, 0));
+    painter.setPen(QPen(GRID_COLOUR, LINE_WIDTH));
     for (qreal edge : edges)
         painter.drawLine(QPointF(edge, header_top), QPointF(edge, y));
     painter.drawLine(QPointF(0, header_top), QPointF(width, header_top));

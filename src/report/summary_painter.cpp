@@ -22,6 +22,9 @@ const QColor FRAME_COLOUR(0x99, 0x99, 0x99);
 const QColor STRIP_BACKGROUND(0xe4, 0xe4, 0xe4);
 const QColor TICK_OUTLINE(0, 0, 0, 110);
 const QColor TICK_SEPARATOR(255, 255, 255, 160);
+// Thin lines of a set width: a PDF file draws a zero-width (cosmetic) line as
+// a filled outline, many times longer.
+constexpr qreal LINE_WIDTH = 0.5;
 
 QColor fill_of(const QString& colour)
 {
@@ -209,13 +212,13 @@ void SummaryPainter::paint_strip(QPainter& painter, const UnitSummary& unit, con
             }
             // The ticks apart while each has room to show.
             if (step >= 4 && total > 1) {
-                painter.setPen(QPen(TICK_SEPARATOR, 0));
+                painter.setPen(QPen(TICK_SEPARATOR, LINE_WIDTH));
                 for (quint32 tick_index = 1; tick_index < total; ++tick_index) {
                     const qreal y = strip.bottom() - tick_index * step;
                     painter.drawLine(QPointF(left, y), QPointF(left + width, y));
                 }
             }
-            painter.setPen(QPen(TICK_OUTLINE, 0));
+            painter.setPen(QPen(TICK_OUTLINE, LINE_WIDTH));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(left, bottom, width, strip.bottom() - bottom));
         }
