@@ -100,24 +100,34 @@ bool ReportWriter::begin()
     body_ = QRectF(0, 0, page.width(), page.height() - 2 * line_);
     summary_painter_ = std::make_unique<SummaryPainter>(summary_, font_, body_.width());
 
-    // The front pages: the header and the origin, the heading, then as many
-    // of the summary's bands as each page takes (at least one).
+    // The front pages: the header and the origin, then the units' bands as
+    // each page takes them (at least one), under the heading (once) and the
+    // time axis (on every page, so that each page's strips read alone).
+    const qreal axis = summary_painter_->band_height(0);
+    const qreal heading = 1.5 * line_;
     FrontPage page_layout;
     page_layout.header = true;
-    page_layout.heading = true;
-    qreal used = header_height() + origin_height() + 1.5 * line_;
-    for (int band = 0; band < summary_painter_->band_count(); ++band) {
-        const qreal height = summary_painter_->band_height(band);
-        if (used + height > body_.height() && band > page_layout.first_band) {
-            page_layout.band_end = band;
+    qreal used = header_height() + origin_height();
+    bool heading_placed = false;
+    for (int band = 1; band < summary_painter_->band_count(); ++band) {
+        const bool first_on_page = page_layout.band_end == page_layout.first_band;
+        qreal needed = summary_painter_->band_height(band) + (first_on_page ? axis + (heading_placed ? 0 : heading) : 0);
+        if (used + needed > body_.height() && (!first_on_page || page_layout.header)) {
             front_pages_.push_back(page_layout);
             page_layout = FrontPage();
-            page_layout.first_band = band;
+            page_layout.first_band = page_layout.band_end = band;
             used = 0;
+            needed = summary_painter_->band_height(band) + axis + (heading_placed ? 0 : heading);
         }
-        used += height;
+        if (!heading_placed) {
+            page_layout.heading = true;
+            heading_placed = true;
+        }
+        used += needed;
+        page_layout.band_end = band + 1;
     }
-    page_layout.band_end = summary_painter_->band_count();
+    // Without events: the heading and the axis band, which says so.
+    page_layout.heading = page_layout.heading || !heading_placed;
     front_pages_.push_back(page_layout);
 
     // The events' pages: a heading line and the column headers (two lines) above the rows.
@@ -259,6 +269,10 @@ void ReportWriter::paint_front_page(const FrontPage& page)
                          QStringLiteral("Сводка"));
         painter.setFont(font_);
         top += 1.5 * line_;
+    }
+    if (page.heading || page.band_end > page.first_band) {
+        summary_painter_->paint_band(painter, 0, QPointF(0, top));
+        top += summary_painter_->band_height(0);
     }
     for (int band = page.first_band; band < page.band_end; ++band) {
         summary_painter_->paint_band(painter, band, QPointF(0, top));

@@ -79,12 +79,13 @@ public:
     QString error() const { return error_; }
 
 private:
-    // A page of the first part: the header or a heading, and summary bands.
+    // A page of the first part: the header, the heading, and the units'
+    // summary bands first_band..band_end (1 and up) under the time axis (band 0).
     struct FrontPage {
         bool header = false;
         bool heading = false;
-        int first_band = 0;
-        int band_end = 0;
+        int first_band = 1;
+        int band_end = 1;
     };
     qreal header_height() const;
     void paint_header(QPainter& painter, qreal top) const;

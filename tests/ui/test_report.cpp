@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -62,6 +63,22 @@ int line_of(const QStringList& lines, const QString& wanted, int from = 0)
         if (lines[line].contains(wanted))
             return line;
     return -1;
+}
+
+// Every row of `model`, its cells joined by spaces, on a line of its own
+// after the line holding `heading`, in the model's order.
+void expect_rows_in_order(const QStringList& lines, const QAbstractItemModel& model, const QString& heading)
+{
+    int after = line_of(lines, heading);
+    ASSERT_GE(after, 0) << heading.toStdString();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.data(model.index(row, column)).toString();
+        const int line = line_of(lines, cells.join(QLatin1Char(' ')), after + 1);
+        EXPECT_GT(line, after) << "row " << row << ": " << cells.join(' ').toStdString();
+        after = std::max(after, line);
+    }
 }
 
 QList<Event> three_units(const CodesDictionary& codes, int per_unit)
@@ -146,16 +163,7 @@ TEST_F(Report, TextHoldsTheHeaderTheUnitsAndEveryRowInOrder)
         EXPECT_GE(line_of(lines, QString::fromUtf8(wanted)), 0) << wanted << "\n" << lines.join('\n').toStdString();
 
     // The rows as the table shows them (newest first), each on a line of its own.
-    int after = line_of(lines, QStringLiteral("События: 1–12 из 12"));
-    ASSERT_GE(after, 0);
-    for (int row = 0; row < model.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < EventTableModel::COLUMN_COUNT; ++column)
-            cells << model.data(model.index(row, column)).toString();
-        const int line = line_of(lines, cells.join(QLatin1Char(' ')), after + 1);
-        EXPECT_GT(line, after) << "row " << row << ": " << cells.join(' ').toStdString();
-        after = std::max(after, line);
-    }
+    expect_rows_in_order(lines, model, QStringLiteral("События: 1–12 из 12"));
 }
 
 TEST_F(Report, ImportedEventsNameTheirFileAndPagesFollowTheRowsPerPage)
@@ -253,6 +261,10 @@ TEST_F(ReportWindow, ProposesTheDatedNameThenTheRememberedFolder)
     EXPECT_EQ(proposed[0], QDir(documents).filePath(report_file_name(QDateTime::currentDateTime())));
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Отчёт %1 успешно создан").arg(file)});
+    // The stored events as the window's table shows them.
+    const QStringList lines = pdf_text_lines(file);
+    EXPECT_GE(line_of(lines, QStringLiteral("МЗО-И 3 событий: 5")), 0);
+    expect_rows_in_order(lines, *w.widgets().table->model(), QStringLiteral("События: 1–15 из 15"));
     EXPECT_EQ(get_report_folder(*store), target.path());
     EXPECT_EQ(get_save_file_path(*store), std::nullopt);  // the export's own stays apart
 
