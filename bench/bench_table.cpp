@@ -17,6 +17,7 @@
 //   QTableWidget fill 100000 rows: <ms> ms, <bytes> bytes/row
 //
 // Usage: bench_table [events]   (run offscreen unless QT_QPA_PLATFORM is set)
+#include "bench_memory.h"
 #include "bench_workdir.h"
 #include "store/crud.h"
 #include "ui/application.h"
@@ -36,33 +37,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#include <psapi.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr int UNITS = 40;
 constexpr int WIDGET_ROWS = 100000;
-
-// The process's resident size in bytes.
-qint64 resident_bytes()
-{
-#ifdef Q_OS_WIN
-    PROCESS_MEMORY_COUNTERS counters{};
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return qint64(counters.WorkingSetSize);
-#else
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-#endif
-}
 
 // Event `index` of N: the units' logs one after another, each numbered from
 // 1, one event every few seconds, codes cycling through the dictionary; ПВН

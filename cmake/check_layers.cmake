@@ -11,6 +11,7 @@
 #   device   core                          (src/device; store's sibling)
 #   workers  store device core log         (src/workers)
 #   app      workers store device core log (src/app)
+#   report   app and what app may          (src/report: Qt Gui, no Widgets)
 #   ui       everything above but main     (src/ui)
 #   main.cpp everything
 # tools/mzo-sim (the simulated unit) may include core only; tools/screenshots
@@ -27,14 +28,15 @@ if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}/src")
   message(FATAL_ERROR "check_layers: -DROOT=<source tree with src/> is missing")
 endif()
 
-set(LAYERS core log store device workers app ui)
+set(LAYERS core log store device workers app report ui)
 set(MAY_INCLUDE_core core)
 set(MAY_INCLUDE_log log core)
 set(MAY_INCLUDE_store store core)
 set(MAY_INCLUDE_device device core)
 set(MAY_INCLUDE_workers workers store device core log)
 set(MAY_INCLUDE_app app workers store device core log)
-set(MAY_INCLUDE_ui ui app workers store device core log)
+set(MAY_INCLUDE_report report app workers store device core log)
+set(MAY_INCLUDE_ui ui report app workers store device core log)
 set(MAY_INCLUDE_main ${LAYERS})
 set(MAY_INCLUDE_sim sim core)
 set(MAY_INCLUDE_tool tool app workers store device core log sim)
@@ -45,7 +47,7 @@ set(MAY_INCLUDE_screenshots screenshots ${LAYERS} sim)
 # expression's first group. Layers here also: sim, screenshots, tool, main,
 # and test (a test's own file or fixture).
 set(FILE_LAYERS
-  "^src/(core|store|device|workers|app|ui)/" MATCH
+  "^src/(core|store|device|workers|app|report|ui)/" MATCH
   "^src/main\\.cpp$" main
   "^src/[^/]+$" log
   "^tools/mzo-sim/" sim
@@ -55,7 +57,7 @@ set(FILE_LAYERS
 # The layer whose rules a test file follows. The fixtures in tests/support
 # have none: they are checked where they are included.
 set(TEST_HOMES
-  "^tests/(core|store|device|workers|app|ui|sim)/" MATCH
+  "^tests/(core|store|device|workers|app|report|ui|sim)/" MATCH
   "^tests/e2e/" ui
   "^tests/[^/]+$" log)
 

@@ -13,4 +13,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libmodbus-dev libspdlog-dev libfmt-dev libsqlite3-dev sqlite3 \
   libgtest-dev libbenchmark-dev \
   clang-14 libclang-rt-14-dev llvm-14 \
-  xvfb xauth fonts-dejavu-core qttranslations5-l10n >/dev/null
+  xvfb xauth fonts-dejavu-core qttranslations5-l10n poppler-utils >/dev/null

@@ -14,6 +14,9 @@
 #       the help window over the guide installed in docs\, every picture
 #       loaded; the Start menu has the shortcut "Руководство пользователя";
 #   (d) COM12 (two digits) is listed, opened and read;
+#   (d2) the installed program writes the PDF report of units 1-3 ("Отчёт");
+#       its text (pdftotext) holds the header, each unit's count and the
+#       same event rows, in the same order, as the Linux program's report;
 #   (e) the installed mzo-read.exe finds units 1-3 on COM5 by a scan and
 #       reads them into a file equal to the Linux program's export;
 #   then the uninstaller, run silently, keeps sqlite.db and logs/.
@@ -21,7 +24,7 @@
 # unchanged installed program, Windows' native save dialog included (it fills
 # in the file name field and presses the dialog's button through the Win32
 # API). Screenshots of the main window, the port list, the results, the save
-# dialog, About and the help window go to build-windows/wine-test/screenshots.
+# dialogs, the summary, About and the help window go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
 # MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
@@ -87,10 +90,33 @@ start_sim "$out/ttyMZO-linux" "$out/sim-linux.log"
 (cd "$out/linux-run" &&
   QT_PLUGIN_PATH="$linux_build/tests/e2e/plugins" QT_QPA_GENERIC_PLUGINS=mzostandin QT_QPA_PLATFORM=offscreen MZO_EXTRA_PORTS="$out/ttyMZO-linux" \
     MZO_STAND_IN_REPORT="$out/linux-report.txt" \
-    MZO_STAND_IN_STEPS="port $out/ttyMZO-linux; read 1-3; export $out/linux-export.txt; close" \
+    MZO_STAND_IN_STEPS="port $out/ttyMZO-linux; read 1-3; export $out/linux-export.txt; report $out/linux-report.pdf; close" \
     timeout 300 "$linux_build/src/mzo" >"$out/linux-run.log" 2>&1) ||
   fail "the Linux program's reference run (see $out/linux-run.log)"
 grep -q '^box Успешно' "$out/linux-report.txt" || fail "the Linux program did not export: $(cat "$out/linux-report.txt")"
+[ -f "$out/linux-report.pdf" ] || fail "the Linux program wrote no report: $(cat "$out/linux-report.txt")"
+
+# The events' rows of a report's text ("№ date time МЗО-И ..."), one a line.
+report_rows() {
+  pdftotext -layout -enc UTF-8 "$1" - | sed 's/^ *//; s/  */ /g' |
+    grep -E '^[0-9]+ [0-9]{4}\.[0-9]{2}\.[0-9]{2} [0-9:]{8} [0-9]+ ' || true
+}
+# A report's text against the Linux program's report of the same units: the
+# header, each unit's count and the same rows in the same order.
+check_report_text() {
+  local pdf=$1 port=$2 text
+  [ -f "$pdf" ] || { fail "no report file $pdf"; return; }
+  text=$(pdftotext -layout -enc UTF-8 "$pdf" - | sed 's/^ *//; s/  */ /g')
+  for wanted in "Отчёт МЗО-И" "Порт: $port" "Версия программы: " "Результаты чтения МЗО-И" \
+      "МЗО-И 1 событий: 400" "МЗО-И 2 событий: 300" "МЗО-И 3 событий: 200" "стр. 1 из "; do
+    grep -qF "$wanted" <<<"$text" || fail "the report $pdf lacks \"$wanted\""
+  done
+  if [ "$(report_rows "$pdf" | wc -l)" = 900 ] && cmp -s <(report_rows "$pdf") <(report_rows "$out/linux-report.pdf"); then
+    echo "ok   report: 900 rows in the Linux program's order, header and units' counts"
+  else
+    fail "the report's rows differ from the Linux program's report ($pdf)"
+  fi
+}
 
 # --- Wine: prefix, display, ports. ----------------------------------------
 # A command under Wine, in folder $2, output in $out/$1.out and .err. When
@@ -211,12 +237,13 @@ installed_program() {
 
   report=$out/windows-report.txt
   export_file=$out/windows-export.txt
+  report_pdf=$out/windows-report.pdf
   : >"$report"
   # Like the shortcut: the working directory is the program's folder.
   (cd "$install_dir" &&
     WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
       MZO_STAND_IN_REPORT="$(winpath "$report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause")" \
-      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); about; help; port COM12; read 1; close" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); report $(winpath "$report_pdf"); summary; about; help; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
   # The test's part: screenshots at the pauses, until the program has ended.
@@ -224,7 +251,7 @@ installed_program() {
   # ran: the Windows process itself is waited for as well.)
   deadline=$((SECONDS + 620))
   while { kill -0 "$program" 2>/dev/null || pgrep -x mzo.exe >/dev/null; } && [ $SECONDS -lt $deadline ]; do
-    for tag in main ports results export about help; do
+    for tag in main ports results export report summary about help; do
       if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
         sleep 1  # the window is drawn after it is shown
         screenshot "$tag"
@@ -240,6 +267,9 @@ installed_program() {
   grep -q '^ports .*|COM5' "$report" || fail "COM5 was not listed"
   grep -q '^port COM5$' "$report" || fail "COM5 was not chosen"
   grep -q '^box Успешно: Файл по адресу .* успешно создан' "$report" || fail "no export"
+  grep -q '^box Успешно: Отчёт .* успешно создан' "$report" || fail "no report"
+  check_report_text "$report_pdf" COM5
+  grep -q '^summary shown$' "$report" || fail "\"Сводка\" did not show the summary"
   grep -q '^about О программе$' "$report" || fail "WM_SYSCOMMAND did not open About"
   # F1 opens the guide installed in docs\ beside the program, every picture loaded.
   grep -Eq '^help Справка: Журнал МЗО-И — руководство пользователя; pictures ([1-9][0-9]*) of \1$' "$report" ||

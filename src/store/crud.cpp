@@ -42,6 +42,8 @@ void create_tables(Session& session)
              "(id INTEGER NOT NULL PRIMARY KEY, current_text VARCHAR)");
     exec_sql(session,
              "CREATE TABLE IF NOT EXISTS save_file_path (id INTEGER NOT NULL PRIMARY KEY, path VARCHAR)");
+    exec_sql(session,
+             "CREATE TABLE IF NOT EXISTS report_folder_path (id INTEGER NOT NULL PRIMARY KEY, path VARCHAR)");
     transaction.commit();
 }
 

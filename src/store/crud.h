@@ -23,8 +23,8 @@ public:
 // A new connection to the database file in the working directory (or `path`).
 Session get_session(const QString& path = DB_FILE_NAME, ConnectionGuard guard = ConnectionGuard::Locked);
 
-// Creates `event`, `checkbox`, `remembered_combobox` and `save_file_path`
-// where missing; existing tables are used as found.
+// Creates `event`, `checkbox`, `remembered_combobox`, `save_file_path` and
+// `report_folder_path` where missing; existing tables are used as found.
 void create_tables(Session& session);
 
 // Storage form of a DATETIME: "YYYY-MM-DD HH:MM:SS.000000"; std::invalid_argument
@@ -76,3 +76,6 @@ void delete_remembered_combobox(Session& session);
 QString combobox_remembered_text(Session& session);
 void remember_save_file_path(Session& session, const QString& path);
 std::optional<QString> get_save_file_path(Session& session);
+// The folder of the last report, apart from the export's path.
+void remember_report_folder(Session& session, const QString& folder);
+std::optional<QString> get_report_folder(Session& session);

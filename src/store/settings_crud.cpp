@@ -1,4 +1,4 @@
-// Remembered settings: three tables that each hold no row or exactly one.
+// Remembered settings: four tables that each hold no row or exactly one.
 #include "store/crud.h"
 
 #include "store/statement.h"
@@ -26,6 +26,12 @@ const SettingTable SAVE_FILE_PATH_TABLE{
     "SELECT id, path FROM save_file_path ORDER BY id LIMIT 1",
     "DELETE FROM save_file_path WHERE id = ?1",
     "INSERT INTO save_file_path (path) VALUES (?1)",
+};
+
+const SettingTable REPORT_FOLDER_TABLE{
+    "SELECT id, path FROM report_folder_path ORDER BY id LIMIT 1",
+    "DELETE FROM report_folder_path WHERE id = ?1",
+    "INSERT INTO report_folder_path (path) VALUES (?1)",
 };
 
 // Id of the first-listed row, if any.
@@ -113,4 +119,14 @@ void remember_save_file_path(Session& session, const QString& path)
 std::optional<QString> get_save_file_path(Session& session)
 {
     return stored_text(session, SAVE_FILE_PATH_TABLE);
+}
+
+void remember_report_folder(Session& session, const QString& folder)
+{
+    remember(session, REPORT_FOLDER_TABLE, folder);
+}
+
+std::optional<QString> get_report_folder(Session& session)
+{
+    return stored_text(session, REPORT_FOLDER_TABLE);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const TABLES[] = {"event", "checkbox", "remembered_combobox", "save_file_path"};
+const char* const TABLES[] = {"event", "checkbox", "remembered_combobox", "save_file_path", "report_folder_path"};
 
 using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
 

@@ -56,6 +56,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     setup_close();
     setup_traffic();
     set_worker_timing(WorkerTiming{});
+    setup_summary();
+    setup_report();
 
     // The window's writes wait only briefly for another program's lock.
     store_session.set_busy_timeout(WINDOW_BUSY_TIMEOUT);

@@ -19,6 +19,7 @@
 #include "app/reading_run.h"
 #include "core/events_codes.h"
 #include "core/models.h"
+#include "report/report_writer.h"
 #include "store/session.h"
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
 #include "ui/dialogs/reading_progress_dialog.h"
@@ -178,6 +179,14 @@ public slots:
     // beside the window (raised when it is open already).
     void show_traffic_window();
 
+    // Summary (main_window_summary.cpp): in the table's place while "Сводка" is checked.
+    void switch_summary_view(bool summary_shown);
+    void table_rows_changed();
+    void refresh_summary_view();
+
+    // Report (main_window_report.cpp): the PDF of the table's rows and their summary.
+    void write_report();
+
 protected:
     // About (main_window_about.cpp): the system-menu entry on Windows.
     bool nativeEvent(const QByteArray& eventType, void* message, long* result) override;
@@ -202,6 +211,8 @@ private:
     void setup_reading();
     void setup_close();
     void setup_traffic();
+    void setup_summary();
+    void setup_report();
     QString startup_port_label_text();
     // The chosen port: the port label's text after its leading ": ";
     // NO_PORT_SELECTED ("Не выбран") when none is chosen.
@@ -294,6 +305,16 @@ private:
     bool end_downloading_from_file();
     FileChooser file_chooser = qt_file_dialogs();
     std::unique_ptr<DownloadingMessageDialog> downloading_from_file_dialog;
+
+    // Summary: sets the filter to a unit (and a code or a stretch of time),
+    // applies it and shows the table.
+    void filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
+                             std::optional<QPair<QDateTime, QDateTime>> stretch);
+    QTimer* summary_refresh = nullptr;
+
+    // Report: where the table's events came from, for the report's header;
+    // set by the end of a reading run and of an import.
+    EventsOrigin events_origin;
 
     // About entry of the system menu
     unsigned custom_menu_id = 6;

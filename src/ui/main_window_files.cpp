@@ -124,6 +124,9 @@ void MainWindow::stop_downloading_from_file_after_finish(const QString& filename
 {
     if (!end_downloading_from_file())
         return;
+    events_origin = EventsOrigin();
+    events_origin.kind = EventsOrigin::FILE;
+    events_origin.file_name = filename;
     QMessageBox::information(this, QStringLiteral("Успешно"),
                              QStringLiteral("Данные из файла %1 успешно загружены").arg(filename));
     set_loaded_events_count();

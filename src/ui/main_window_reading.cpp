@@ -120,8 +120,13 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
     reading_statistic_modal_dialog = std::make_unique<SuccessReadingMultipleDialog>();
     reading_statistic_modal_dialog->show();
     add_rows_in_results_reading_table();
+    events_origin = EventsOrigin();
+    events_origin.kind = EventsOrigin::READING;
+    events_origin.results = reading_run.results();
+    events_origin.total_events = get_count_of_logs_in_db();
+    events_origin.run_seconds = reading_run.run_seconds();
     reading_statistic_modal_dialog->label_count_of_logs_statistic->setText(
-        QStringLiteral("Итого записей: %1").arg(get_count_of_logs_in_db()));
+        QStringLiteral("Итого записей: %1").arg(events_origin.total_events));
     reading_statistic_modal_dialog->label_final_loading_time->setText(
         QStringLiteral("Общее время чтения: ") + duration_text(reading_run.run_seconds()));
     reading_statistic_modal_dialog->exec();

@@ -2,6 +2,7 @@
 #include "ui/main_window_ui.h"
 
 #include "ui/content_widths.h"
+#include "ui/summary_view.h"
 #include "ui/styles.h"
 #include "ui/toolbar_layout.h"
 
@@ -18,6 +19,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -158,6 +160,11 @@ void build_table(MainWindowUi& ui, QAbstractItemModel* model)
     table->horizontalHeader()->setStretchLastSection(true);
     table->setItemDelegate(new AlignCenterDelegate(table));
     table->setItemDelegateForColumn(8, new AlignLeftDelegate(table));
+
+    make(ui.summary_view);
+    make(ui.views);
+    ui.views->addWidget(table);
+    ui.views->addWidget(ui.summary_view);
 }
 
 QLabel* make_lamp(QLabel*& field)
@@ -181,11 +188,17 @@ QLayout* build_statusbar_row(MainWindowUi& ui)
     make(ui.label_monitoring_process_in_progress);
     ui.label_monitoring_process_in_progress->setStyleSheet(
         QStringLiteral("color: red; font: bold;"));
+    make(ui.btn_summary, QStringLiteral("Сводка"));
+    ui.btn_summary->setCheckable(true);
+    make(ui.btn_report, QStringLiteral("Отчёт"));
 
     // Right to left: the first item sits at the right edge, so the stretch
     // added first keeps the widgets packed at the left.
     auto row = new QHBoxLayout;
     row->setDirection(QBoxLayout::RightToLeft);
+    // The summary and the report at the right end, apart from the rest.
+    row->addWidget(ui.btn_report);
+    row->addWidget(ui.btn_summary);
     row->addStretch(0);
     row->addWidget(ui.label_monitoring_process_in_progress);
     row->addSpacing(30);
@@ -222,7 +235,8 @@ void name_widgets(MainWindowUi& ui)
         FIELD(btn_select_port), FIELD(label_current_port), FIELD(label_tx), FIELD(tx),
         FIELD(label_rx), FIELD(rx), FIELD(label_trans_packets), FIELD(label_rec_packets),
         FIELD(label_count_of_log_entries), FIELD(label_session_time),
-        FIELD(label_monitoring_process_in_progress),
+        FIELD(label_monitoring_process_in_progress), FIELD(views), FIELD(summary_view),
+        FIELD(btn_summary), FIELD(btn_report),
     };
 #undef FIELD
     for (const auto& [widget, name] : fields)
@@ -242,7 +256,7 @@ void MainWindowUi::setup_ui(QMainWindow* window, QAbstractItemModel* table_model
     window_layout->addLayout(new ToolbarLayout(filter_row, buttons_group));
 
     build_table(*this, table_model);
-    window_layout->addWidget(table);
+    window_layout->addWidget(views);
 
     window_layout->addLayout(build_statusbar_row(*this));
     name_widgets(*this);

@@ -10,7 +10,9 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QPushButton;
+class QStackedWidget;
 class QTableView;
+class SummaryView;
 
 struct MainWindowUi {
     // Toolbar row: the button group at the right end
@@ -37,8 +39,10 @@ struct MainWindowUi {
     QCheckBox* checkbox_add_param = nullptr;
     QPushButton* btn_filter = nullptr;
 
-    // Table row
+    // Table row: the table, or in its place the summary ("Сводка" checked)
+    QStackedWidget* views = nullptr;
     QTableView* table = nullptr;
+    SummaryView* summary_view = nullptr;
 
     // Status-bar row, left to right on screen
     QPushButton* btn_select_port = nullptr;
@@ -52,6 +56,9 @@ struct MainWindowUi {
     QLabel* label_count_of_log_entries = nullptr;
     QLabel* label_session_time = nullptr;
     QLabel* label_monitoring_process_in_progress = nullptr;
+    // At the row's right end: the summary in the table's place, and the report
+    QPushButton* btn_summary = nullptr;
+    QPushButton* btn_report = nullptr;
 
     // Builds the three rows (toolbar, table over `table_model`, status bar)
     // into a new central widget of `window`, with their texts, sizes and

@@ -12,6 +12,10 @@
 //                  its API, Windows' native one in its file name field, after
 //                  "pause export"), then the "Успешно" box is reported and
 //                  closed;
+//   report [PATH]  "Отчёт", the same way (its pause: "pause report"); the
+//                  progress dialog closes by itself before the box;
+//   summary        "Сводка" (the summary in the table's place), "pause
+//                  summary", then "Сводка" again (the table back);
 //   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
 //                  entry "О программе" (read from the menu) to the main
 //                  window and reports the About dialog; closes it;
@@ -19,9 +23,10 @@
 //                  main window and reports the help window: its title, its
 //                  first line and how many of its pictures loaded; closes it;
 //   close          closes the main window.
-// Before the first step and while a port list, a results dialog, Windows' save
-// dialog, the About dialog or the help window is up it pauses
-// ("pause main|ports|results|export|about|help") until the file of
+// Before the first step, while a port list, a results dialog, Windows' save
+// dialog, the About dialog or the help window is up, and while the summary is
+// shown it pauses ("pause main|ports|results|export|report|about|help|summary")
+// until the file of
 // that name exists in MZO_STAND_IN_PAUSE_DIR (when set), so that the test can
 // take a screenshot. Each event is a line in the file MZO_STAND_IN_REPORT:
 //   "ports A|B|C", "port <name>", "unit <title>: <texts>" (a unit's own result),
@@ -205,11 +210,15 @@ private:
         else if (verb == QLatin1String("read"))
             read(*window, argument);
         else if (verb == QLatin1String("export"))
-            export_to(*window, argument);
+            save_through(*window, QStringLiteral("Экспорт"), QStringLiteral("export"), argument);
+        else if (verb == QLatin1String("report"))
+            save_through(*window, QStringLiteral("Отчёт"), QStringLiteral("report"), argument);
         else if (verb == QLatin1String("about"))
             about(*window);
         else if (verb == QLatin1String("help"))
             help(*window);
+        else if (verb == QLatin1String("summary"))
+            summary(*window);
         else if (verb == QLatin1String("close"))
             finish();
         else
@@ -324,11 +333,14 @@ private:
         return texts.join(QLatin1Char(' '));
     }
 
-    void export_to(QWidget& window, const QString& path)
+    // A button that asks for a file to save: "Экспорт" or "Отчёт"; `tag`
+    // names the pause at Windows' native save dialog.
+    void save_through(QWidget& window, const QString& button_text, [[maybe_unused]] const QString& tag,
+                      const QString& path)
     {
         // "Экспорт" is enabled once the reading run has ended and shown its rows.
         if (phase_ == 0)
-            return press(window, QStringLiteral("Экспорт"));
+            return press(window, button_text);
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         // (Behind a native dialog stands a Qt dialog that is not drawn.)
         if (dialog && phase_ == 1 && !dialog->testAttribute(Qt::WA_DontShowOnScreen)) {
@@ -346,7 +358,7 @@ private:
 #ifdef Q_OS_WIN
         if (phase_ == 1 && !path.isEmpty()) {
             if (HWND native = native_file_dialog()) {
-                if (paused_at(QStringLiteral("export")))
+                if (paused_at(tag))
                     return;
                 if (!save_in_native_file_dialog(native, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())))
                     return fail(QStringLiteral("no file name field in Windows' save dialog"));
@@ -357,6 +369,23 @@ private:
 #endif
         if (answer_message_box())
             next_step();
+    }
+
+    void summary(QWidget& window)
+    {
+        if (phase_ == 0)
+            return press(window, QStringLiteral("Сводка"));
+        QPushButton* toggle = button(&window, QStringLiteral("Сводка"));
+        if (phase_ == 1) {
+            if (!toggle || !toggle->isChecked())
+                return;
+            say(QStringLiteral("summary shown"));
+            phase_ = 2;
+        }
+        if (paused_at(QStringLiteral("summary")))
+            return;
+        click_later(toggle);
+        next_step();
     }
 
     void about(QWidget& window)

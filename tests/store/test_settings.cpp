@@ -33,6 +33,7 @@ TEST_F(Settings, FreshFileGivesTheDefaults)
     EXPECT_FALSE(is_checked_checkbox(session));
     EXPECT_EQ(combobox_remembered_text(session), "Не выбран");
     EXPECT_EQ(get_save_file_path(session), std::nullopt);
+    EXPECT_EQ(get_report_folder(session), std::nullopt);
 }
 
 TEST_F(Settings, RememberingTwiceLeavesOneRowWithTheSecondValueForLaterRuns)
@@ -53,6 +54,13 @@ TEST_F(Settings, RememberingTwiceLeavesOneRowWithTheSecondValueForLaterRuns)
         {"SELECT count(*) FROM save_file_path", [&] { remember_save_file_path(session, "/tmp/a.txt"); },
          [&] { remember_save_file_path(session, "C:/Журналы/журнал 1.txt"); },
          [](Session& s) { return get_save_file_path(s).value_or("no value"); }, "C:/Журналы/журнал 1.txt"},
+        // The report's folder is its own: the export's path above stays.
+        {"SELECT count(*) FROM report_folder_path", [&] { remember_report_folder(session, "/tmp"); },
+         [&] { remember_report_folder(session, "C:/Отчёты"); },
+         [](Session& s) {
+             return get_report_folder(s).value_or("no value") + "|" + get_save_file_path(s).value_or("no value");
+         },
+         "C:/Отчёты|C:/Журналы/журнал 1.txt"},
     };
     for (const Setting& setting : settings) {
         SCOPED_TRACE(setting.table_count);

@@ -82,6 +82,8 @@ TEST_F(Store, TablesHaveTheFileFormatsColumnsAndSurviveRecreation)
               "id|INTEGER\ncurrent_text|VARCHAR");
     EXPECT_EQ(query_text(session, "SELECT name, type FROM pragma_table_info('save_file_path')"),
               "id|INTEGER\npath|VARCHAR");
+    EXPECT_EQ(query_text(session, "SELECT name, type FROM pragma_table_info('report_folder_path')"),
+              "id|INTEGER\npath|VARCHAR");
 }
 
 TEST_F(Store, PacketsAreStoredInOrderUnderConsecutiveIdsRestartingAfterClear)

@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 #include "ui/content_widths.h"
 #include "ui/styles.h"
+#include "ui/summary_view.h"
 #include "ui/toolbar_layout.h"
 #include "device/ports.h"
 #include "support/environment_variable.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -177,6 +179,8 @@ TEST_F(MainWindowTest, EveryWidgetIsFoundByItsFieldName)
         {"label_count_of_log_entries", ui.label_count_of_log_entries},
         {"label_session_time", ui.label_session_time},
         {"label_monitoring_process_in_progress", ui.label_monitoring_process_in_progress},
+        {"views", ui.views}, {"summary_view", ui.summary_view}, {"btn_summary", ui.btn_summary},
+        {"btn_report", ui.btn_report},
     };
     // The struct holds nothing but these widget pointers.
     EXPECT_EQ(sizeof(MainWindowUi), fields.size() * sizeof(QWidget*));

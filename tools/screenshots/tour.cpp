@@ -18,6 +18,7 @@
 #include "ui/dialogs/select_port_dialog.h"
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
+#include "ui/dialogs/report_progress_dialog.h"
 #include "ui/main_window.h"
 #include "site_log.h"
 
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -54,6 +56,9 @@ namespace {
 // file named after it: two runs at once do not take each other's port.
 const QString SIM_PORT = QStringLiteral("COM5");
 const QString EXPORT_FILE = QStringLiteral("Журнал МЗО-И.txt");
+const QString REPORT_FILE = QStringLiteral("Отчёт МЗО-И.pdf");
+// The report's page as the guide shows it, rendered from the PDF file.
+constexpr int REPORT_PAGE_DPI = 80;
 constexpr int WINDOW_WIDTH = 1100;
 constexpr int WINDOW_HEIGHT = 700;
 // Unit 1 is cancelled part-way, unit 2 falls silent part-way; then both are
@@ -95,7 +100,7 @@ Stage::Match notice_saying(const QString& text)
 
 class Tour {
 public:
-    explicit Tour(const QString& folder) : stage(folder) {}
+    explicit Tour(const QString& folder) : stage(folder), stage_folder(folder) {}
 
     QStringList run();
 
@@ -112,6 +117,7 @@ private:
     void full_reading();
     void line_traffic();
     void filtering();
+    void summary_and_report();
     void export_and_import();
     void monitoring();
     void about();
@@ -129,6 +135,7 @@ private:
     void at_progress(QWidget* window, int percent, const std::function<void(ReadingProgressDialog&)>& act);
 
     Stage stage;
+    QString stage_folder;
     std::unique_ptr<MzoSimulator> sim;
     QString sim_port_path;
     std::optional<Session> store;
@@ -157,8 +164,8 @@ QStringList Tour::run()
     for (void (Tour::*scene)() :
          {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::finding_units,
           &Tour::cancelled_reading, &Tour::failed_reading, &Tour::full_reading, &Tour::line_traffic,
-          &Tour::filtering, &Tour::export_and_import, &Tour::monitoring, &Tour::about, &Tour::help,
-          &Tour::critical_error, &Tour::broken_message_file}) {
+          &Tour::filtering, &Tour::summary_and_report, &Tour::export_and_import, &Tour::monitoring, &Tour::about,
+          &Tour::help, &Tour::critical_error, &Tour::broken_message_file}) {
         (this->*scene)();
         if (!stage.faults.isEmpty())
             break;
@@ -182,8 +189,9 @@ void Tour::start_window()
     timing.attempt_pause = 200ms;
     timing.quiet_poll_pause = 300ms;
     window->set_worker_timing(timing);
-    const FileChooser::Ask export_file = [](QWidget*, const QString&, const QString&, const QString&) {
-        return EXPORT_FILE;
+    const FileChooser::Ask export_file = [](QWidget*, const QString& caption, const QString&, const QString&) {
+        return caption == QStringLiteral("Сохранить отчёт") ? QDir::current().absoluteFilePath(REPORT_FILE)
+                                                             : EXPORT_FILE;
     };
     window->set_file_chooser({export_file, export_file});
     window->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -415,6 +423,40 @@ void Tour::filtering()
     ui.checkbox_channel->setChecked(false);
     ui.filter_channel->clear();
     ui.btn_filter->click();
+}
+
+// The summary in the table's place, then the report: its progress, its
+// box, and its first page rendered from the file by pdftoppm (poppler-utils).
+void Tour::summary_and_report()
+{
+    const MainWindowUi& ui = window->widgets();
+    ui.btn_summary->click();
+    QApplication::processEvents();
+    shoot_window(QStringLiteral("summary"));
+    ui.btn_summary->click();
+
+    stage.expect(QStringLiteral("report progress"), is_a<ReportProgressDialog>(), [this](QWidget* w) {
+        stage.shoot(w, QStringLiteral("report-progress"));
+    });
+    stage.expect(QStringLiteral("report done"), box_saying(QStringLiteral("успешно создан")), [](QWidget* w) {
+        w->close();
+    });
+    // The report names the port as the pictures do.
+    const QString real_port = ui.label_current_port->text();
+    ui.label_current_port->setText(QString(real_port).replace(sim_port_path, SIM_PORT));
+    click_through(ui.btn_report, QStringLiteral("the report"));
+    ui.label_current_port->setText(real_port);
+
+    const QString prefix = QDir(stage_folder).filePath(QStringLiteral("report-page"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(REPORT_PAGE_DPI),
+                                              QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                              QStringLiteral("1"), QStringLiteral("-singlefile"), REPORT_FILE, prefix});
+    if (!render.waitForFinished(60000) || render.exitStatus() != QProcess::NormalExit || render.exitCode() != 0)
+        stage.faults << QStringLiteral("pdftoppm did not render the report: ") +
+                            QString::fromUtf8(render.readAllStandardError()) + render.errorString();
+    else
+        stage.saved << prefix + QStringLiteral(".png");
 }
 
 void Tour::export_and_import()

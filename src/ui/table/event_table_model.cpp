@@ -1,9 +1,9 @@
 #include "ui/table/event_table_model.h"
 
+#include "core/naive_seconds.h"
+
 #include <QBrush>
 #include <QColor>
-#include <QDate>
-#include <QTime>
 
 #include <algorithm>
 #include <numeric>
@@ -12,29 +12,12 @@ namespace {
 
 // The code whose colour stands in for a code that the dictionary lacks.
 constexpr qint64 FALLBACK_COLOUR_CODE = 148;
-constexpr qint64 SECONDS_PER_DAY = 86400;
 
 const QString HEADERS[EventTableModel::COLUMN_COUNT] = {
     QStringLiteral("№"),     QStringLiteral("Дата и время"),  QStringLiteral("МЗО-И"),
     QStringLiteral("ПВН-И"), QStringLiteral("АУ"),            QStringLiteral("Канал"),
     QStringLiteral("Код события"), QStringLiteral("Доп. параметр"), QStringLiteral("Описание"),
 };
-
-// Day and time of day only: the stored date-time has no time zone.
-qint64 to_seconds(const QDateTime& date_time)
-{
-    return date_time.date().toJulianDay() * SECONDS_PER_DAY +
-           date_time.time().msecsSinceStartOfDay() / 1000;
-}
-
-// "%Y.%m.%d %H:%M:%S", always with ASCII digits.
-QString date_time_text(qint64 seconds)
-{
-    const QDate date = QDate::fromJulianDay(seconds / SECONDS_PER_DAY);
-    const int second_of_day = int(seconds % SECONDS_PER_DAY);
-    return QString::asprintf("%04d.%02d.%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                             second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
-}
 
 template <class T>
 int three_way(T a, T b)
@@ -71,7 +54,7 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case NUMBER: return QVariant(record.number);
     case DATE_TIME:
-        return record.date_time == NO_DATE_TIME ? QString() : date_time_text(record.date_time);
+        return record.date_time == NO_DATE_TIME ? QString() : naive_seconds_text(record.date_time);
     case MZO: return QVariant(record.mzo);
     case PVN: return QVariant(record.pvn);
     case AU: return QVariant(record.au);
@@ -90,7 +73,7 @@ QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-QVariant EventTableModel::background_for(qint64 event_code) const
+QString EventTableModel::colour_for(qint64 event_code) const
 {
     if (!codes_)
         return {};
@@ -99,7 +82,7 @@ QVariant EventTableModel::background_for(qint64 event_code) const
         entry = codes_->constFind(FALLBACK_COLOUR_CODE);
     if (entry == codes_->constEnd())
         return {};
-    return QBrush(QColor(entry->second.toLower()));
+    return entry->second.toLower();
 }
 
 quint32 EventTableModel::look_for(qint64 event_code, const QString& description)
@@ -109,7 +92,8 @@ quint32 EventTableModel::look_for(qint64 event_code, const QString& description)
         if (looks_[look].description == description)
             return look;
     }
-    looks_.push_back({event_code, description, background_for(event_code)});
+    const QString colour = colour_for(event_code);
+    looks_.push_back({event_code, description, colour, colour.isEmpty() ? QVariant() : QVariant(QBrush(QColor(colour)))});
     same_code.push_back(quint32(looks_.size() - 1));
     return same_code.back();
 }
@@ -118,7 +102,7 @@ EventTableModel::Record EventTableModel::make_record(const Event& event)
 {
     Record record;
     record.number = event.number;
-    record.date_time = event.date_time.isValid() ? to_seconds(event.date_time) : NO_DATE_TIME;
+    record.date_time = event.date_time.isValid() ? naive_seconds(event.date_time) : NO_DATE_TIME;
     record.mzo = event.mzo;
     record.pvn = event.pvn;
     record.au = event.au;
@@ -235,4 +219,21 @@ void EventTableModel::insert_event_sorted(const Event& event, int column, Qt::So
         return order == Qt::AscendingOrder ? sign < 0 : sign > 0;
     });
     insert_record(int(place - order_.begin()), record);
+}
+
+SummaryRow EventTableModel::summary_row(int row) const
+{
+    const Record& record = record_at(row);
+    SummaryRow values;
+    values.mzo = record.mzo;
+    if (record.date_time != NO_DATE_TIME)
+        values.seconds = record.date_time;
+    values.look = record.look;
+    return values;
+}
+
+SummaryLook EventTableModel::summary_look(quint32 look) const
+{
+    const CodeLook& code_look = looks_[look];
+    return {code_look.event_code, code_look.description, code_look.colour};
 }

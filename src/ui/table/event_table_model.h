@@ -6,6 +6,7 @@
 // "%Y.%m.%d %H:%M:%S" text, all nine cells the code's colour as background,
 // and `sort` reorders the rows themselves (stably), so that they stay in that
 // order when sorting is switched off.
+#include "core/event_summary.h"
 #include "core/events_codes.h"
 #include "core/models.h"
 
@@ -18,7 +19,9 @@
 #include <memory>
 #include <vector>
 
-class EventTableModel : public QAbstractTableModel {
+// The rows it shows are also what the summary reads (SummaryRows), in
+// their shown order.
+class EventTableModel : public QAbstractTableModel, public SummaryRows {
     Q_OBJECT
 public:
     enum Column {
@@ -55,11 +58,17 @@ public:
     // Removes every row.
     void clear();
 
+    int summary_row_count() const override { return rowCount(); }
+    SummaryRow summary_row(int row) const override;
+    quint32 summary_look_count() const override { return quint32(looks_.size()); }
+    SummaryLook summary_look(quint32 look) const override;
+
 private:
     // What rows of one event code and description share.
     struct CodeLook {
         qint64 event_code;
         QString description;
+        QString colour;       // the colour's name, lower case; empty: none
         QVariant background;  // the colour's brush, or nothing
     };
     // One event, as compact as the table needs it.
@@ -76,7 +85,7 @@ private:
     static constexpr qint64 NO_DATE_TIME = std::numeric_limits<qint64>::min();
 
     quint32 look_for(qint64 event_code, const QString& description);
-    QVariant background_for(qint64 event_code) const;
+    QString colour_for(qint64 event_code) const;
     Record make_record(const Event& event);
     void insert_record(int row, const Record& record);
     // Negative, zero or positive as `a` sorts before, with or after `b` in

@@ -1,0 +1,99 @@
+// Summary: "Сводка" shows the summary of the rows the table shows in the
+// table's place; a click in it sets the filter and brings the table back.
+#include "ui/main_window.h"
+
+#include "core/naive_seconds.h"
+#include "logs_configs.h"
+#include "ui/summary_view.h"
+#include "ui/table/event_table_model.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+// The summary follows the table this long after its last change: a reading
+// adds rows one by one.
+constexpr int SUMMARY_REFRESH_MS = 300;
+
+}  // namespace
+
+void MainWindow::setup_summary()
+{
+    summary_refresh = new QTimer(this);
+    summary_refresh->setSingleShot(true);
+    summary_refresh->setInterval(SUMMARY_REFRESH_MS);
+    connect(summary_refresh, &QTimer::timeout, this, &MainWindow::refresh_summary_view);
+    connect(ui.btn_summary, &QPushButton::toggled, this, &MainWindow::switch_summary_view);
+    for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(table_model, change, this, &MainWindow::table_rows_changed);
+    connect(table_model, &QAbstractItemModel::modelReset, this, &MainWindow::table_rows_changed);
+    connect(table_model, &QAbstractItemModel::layoutChanged, this, &MainWindow::table_rows_changed);
+
+    connect(ui.summary_view, &SummaryView::unit_chosen, this, [this](qint64 mzo) {
+        filter_from_summary(mzo, std::nullopt, std::nullopt);
+    });
+    connect(ui.summary_view, &SummaryView::code_chosen, this, [this](qint64 mzo, qint64 event_code) {
+        filter_from_summary(mzo, event_code, std::nullopt);
+    });
+    connect(ui.summary_view, &SummaryView::stretch_chosen, this,
+            [this](qint64 mzo, const QDateTime& first, const QDateTime& last) {
+                filter_from_summary(mzo, std::nullopt, qMakePair(first, last));
+            });
+}
+
+void MainWindow::switch_summary_view(bool summary_shown)
+{
+    if (summary_shown) {
+        refresh_summary_view();
+        ui.views->setCurrentWidget(ui.summary_view);
+    } else {
+        summary_refresh->stop();
+        ui.views->setCurrentWidget(ui.table);
+    }
+}
+
+void MainWindow::table_rows_changed()
+{
+    if (ui.btn_summary->isChecked())
+        summary_refresh->start();
+}
+
+void MainWindow::refresh_summary_view()
+{
+    ui.summary_view->show_summary(summarize(*table_model), table_model);
+}
+
+// The unit (and the code or the stretch) joins the criteria already set,
+// since the summary showed the rows they let through.
+void MainWindow::filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
+                                     std::optional<QPair<QDateTime, QDateTime>> stretch)
+{
+    ui.filter_mzo->setText(QString::number(mzo));
+    ui.checkbox_mzo->setChecked(true);
+    if (event_code) {
+        const QString prefix = QStringLiteral("%1 - ").arg(*event_code);
+        for (int item = 0; item < ui.filter_event_code->count(); ++item) {
+            if (ui.filter_event_code->itemText(item).startsWith(prefix))
+                ui.filter_event_code->setCurrentIndex(item);
+        }
+        ui.checkbox_event_code->setChecked(true);
+    }
+    if (stretch) {
+        for (auto [edit, moment] : {qMakePair(ui.filter_datetime_from, stretch->first),
+                                    qMakePair(ui.filter_datetime_to, stretch->second)}) {
+            edit->setDate(moment.date());
+            edit->setTime(moment.time());
+        }
+        ui.checkbox_datetime->setChecked(true);
+    }
+    log_info(QStringLiteral("Фильтр задан из сводки: МЗО-И %1").arg(mzo));
+    ui.btn_summary->setChecked(false);
+    filter();
+}
