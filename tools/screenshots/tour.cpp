@@ -273,7 +273,7 @@ void Tour::choosing_port()
 // asks it), then "Отмена": nothing is read.
 void Tour::finding_units()
 {
-    sim->add_unit(9, generate_log(1, 9));
+    sim->add_unit(9, SiteUnit(9, 9, SITE_START).log(1));
     sim->update_faults(9, [](UnitFaults& faults) {
         faults.wrong_type_reads = 1;
         faults.wrong_type_value = 12;
