@@ -132,6 +132,8 @@ component() {
     unpack_source "$pkg" "$work/src"
     touch "$work/.unpacked"
   fi
+  drop_unfinished_outputs "$work"
+  touch "$work/.building"
   local start=$SECONDS
   # In a shell of its own (the recipes change folders); a failure there ends
   # this script too (set -e), leaving the work folder for a look and a retry.
@@ -139,6 +141,22 @@ component() {
   touch "$prefix/.complete"
   rm -rf "$work"
   log "$name built in $((SECONDS - start)) s"
+}
+
+# A build killed mid-way (a machine shut down, a time box) can leave an object
+# or a library half written, and make then takes it as up to date: the link
+# fails much later on a symbol that "is missing". What was being written when
+# it stopped is among the newest outputs, so those are made again, as is any
+# empty object.
+drop_unfinished_outputs() {
+  local work=$1 newest=$((JOBS * 2 + 2))
+  find "$work" -type f \( -name '*.o' -o -name '*.obj' -o -name '*.a' -o -name '*.dll' -o -name '*.exe' \) \
+    -size 0 -delete
+  [ -f "$work/.building" ] || return 0
+  log "resuming an interrupted build: the $newest newest outputs are made again"
+  find "$work" -type f \( -name '*.o' -o -name '*.obj' -o -name '*.a' -o -name '*.dll' -o -name '*.exe' \
+    -o -name 'moc_*.cpp' -o -name '*.moc' \) -printf '%T@ %p\n' |
+    sort -rn | head -n "$newest" | cut -d' ' -f2- | xargs -r -d '\n' rm -f
 }
 
 # Debian's source lacks the tablet header wintab.h, hence no tablet events.
