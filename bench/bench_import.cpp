@@ -22,7 +22,7 @@
 
 #include "core/events_codes.h"
 #include "core/export_file.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "workers/downloading_from_file_worker.h"
 
@@ -113,7 +113,7 @@ struct ImportResult {
 ImportResult import_through_worker(QCoreApplication& app)
 {
     ImportResult result;
-    auto worker = std::make_unique<DownloadingFromFileWorker>(EXPORT_FILE);
+    auto worker = std::make_unique<DownloadingFromFileWorker>(EXPORT_FILE, DB_FILE_NAME);
     QThread thread;
     worker->moveToThread(&thread);
     QObject receiver;

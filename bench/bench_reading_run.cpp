@@ -27,7 +27,7 @@
 
 #include "bench_workdir.h"
 #include "core/events_codes.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "simulator.h"
 #include "store/crud.h"
 #include "ui/dialogs/reading_progress_dialog.h"

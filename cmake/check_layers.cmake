@@ -6,7 +6,9 @@
 #
 # Layers, lowest first (a layer may include itself and what is listed):
 #   core                                   (src/core)
-#   log      core                          (src/*.h, *.cpp: the activity log)
+#   log                                    (src/log: the activity log; it
+#                                           links Qt Core and spdlog only, so
+#                                           it includes nothing else of ours)
 #   store    core                          (src/store)
 #   device   core                          (src/device; store's sibling)
 #   workers  store device core log         (src/workers)
@@ -14,15 +16,16 @@
 #   report   app and what app may          (src/report: Qt Gui, no Widgets)
 #   ui       everything above but main     (src/ui)
 #   main.cpp everything
+# Every other file under src/ belongs to no layer and fails the check: a new
+# library gets a folder of its own and a line here.
 # tools/mzo-sim (the simulated unit) may include core only; tools/screenshots
 # (the guide's pictures) drives the real main window against the simulated
 # unit, so like main.cpp it may include everything, and the simulator too;
 # other tools run without a display: everything but ui (and their own files).
 # A test in tests/<layer>/ may include what its layer may, plus the simulator
 # and test fixtures; a fixture counts with every layer it includes, so a store
-# fixture in a core test is caught.
-# tests/ itself mirrors the log (tests/test_logs_configs.cpp), tests/e2e the
-# ui. bench/ and fuzz/ are outside the check.
+# fixture in a core test is caught. tests/e2e follows the ui's rule. bench/
+# and fuzz/ are outside the check.
 cmake_minimum_required(VERSION 3.16)
 if(NOT ROOT OR NOT IS_DIRECTORY "${ROOT}/src")
   message(FATAL_ERROR "check_layers: -DROOT=<source tree with src/> is missing")
@@ -30,7 +33,7 @@ endif()
 
 set(LAYERS core log store device workers app report ui)
 set(MAY_INCLUDE_core core)
-set(MAY_INCLUDE_log log core)
+set(MAY_INCLUDE_log log)
 set(MAY_INCLUDE_store store core)
 set(MAY_INCLUDE_device device core)
 set(MAY_INCLUDE_workers workers store device core log)
@@ -47,9 +50,8 @@ set(MAY_INCLUDE_screenshots screenshots ${LAYERS} sim)
 # expression's first group. Layers here also: sim, screenshots, tool, main,
 # and test (a test's own file or fixture).
 set(FILE_LAYERS
-  "^src/(core|store|device|workers|app|report|ui)/" MATCH
+  "^src/(core|log|store|device|workers|app|report|ui)/" MATCH
   "^src/main\\.cpp$" main
-  "^src/[^/]+$" log
   "^tools/mzo-sim/" sim
   "^tools/screenshots/" screenshots
   "^tools/" tool
@@ -57,9 +59,8 @@ set(FILE_LAYERS
 # The layer whose rules a test file follows. The fixtures in tests/support
 # have none: they are checked where they are included.
 set(TEST_HOMES
-  "^tests/(core|store|device|workers|app|report|ui|sim)/" MATCH
-  "^tests/e2e/" ui
-  "^tests/[^/]+$" log)
+  "^tests/(core|log|store|device|workers|app|report|ui|sim)/" MATCH
+  "^tests/e2e/" ui)
 
 function(first_match path out)
   set(pairs ${ARGN})
@@ -156,7 +157,10 @@ set(violations "")
 set(include_count 0)
 foreach(path IN LISTS files)
   first_match("${path}" home ${FILE_LAYERS})
-  if(home STREQUAL "test")
+  if(NOT home)
+    list(APPEND violations "${path}: no layer holds this file")
+    continue()
+  elseif(home STREQUAL "test")
     first_match("${path}" home ${TEST_HOMES})
     if(NOT home)
       continue()

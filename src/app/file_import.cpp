@@ -1,6 +1,6 @@
 #include "app/file_import.h"
 
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "workers/downloading_from_file_worker.h"
 
 FileImportController::FileImportController(std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent)

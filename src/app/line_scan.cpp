@@ -1,10 +1,10 @@
 #include "app/line_scan.h"
 
+#include "app/duration_text.h"
 #include "app/start_refusal.h"
 #include "device/commands.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 
-#include <QLocale>
 #include <QStringList>
 
 #include <memory>
@@ -32,11 +32,6 @@ QString other_devices_text(const QList<ScanAnswer>& answers)
     for (const ScanAnswer& answer : answers)
         texts << QStringLiteral("%1 (тип %2)").arg(answer.adress).arg(answer.unit_type);
     return texts.join(QStringLiteral(", "));
-}
-
-QString scan_seconds_text(qint64 elapsed_ms)
-{
-    return QLocale::c().toString(double(elapsed_ms) / 1000.0, 'f', 1);
 }
 
 LineScanController::LineScanController(QObject* parent) : QObject(parent), scan_thread(this)
@@ -131,6 +126,6 @@ void LineScanController::end_scan()
                           or_none(other_devices_text(result_.other_devices)))
                      .arg(result_.asked)
                      .arg(result_.total)
-                     .arg(scan_seconds_text(result_.elapsed_ms)));
+                     .arg(duration_text(std::chrono::milliseconds(result_.elapsed_ms), DurationForm::seconds)));
     emit scan_finished(result_);
 }

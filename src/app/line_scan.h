@@ -45,8 +45,6 @@ struct LineScanResult {
 
 // "7 (тип 12), 9 (тип 3)"
 QString other_devices_text(const QList<ScanAnswer>& answers);
-// Seconds with one decimal, C locale: "7.5".
-QString scan_seconds_text(qint64 elapsed_ms);
 
 class LineScanController : public QObject {
     Q_OBJECT

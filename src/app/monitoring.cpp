@@ -1,6 +1,6 @@
 #include "app/monitoring.h"
 
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "workers/monitoring_worker.h"
 
 MonitoringController::MonitoringController(std::shared_ptr<const CodesDictionary> codes_param,
@@ -22,7 +22,7 @@ void MonitoringController::start_monitoring(const QString& port)
     monitoring_rows_shown_up_to_id = 0;
     is_monitoring_running = true;
 
-    auto worker = std::make_unique<MonitoringWorker>(port, codes, worker_timing);
+    auto worker = std::make_unique<MonitoringWorker>(port, codes, store_path, worker_timing);
     worker->share_unacknowledged_packets(unacknowledged_packets);
     using W = MonitoringWorker;
     using M = MonitoringController;

@@ -39,6 +39,9 @@ public:
                          std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent = nullptr);
 
     void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
+    // The store the worker writes to: the path of the session the caller
+    // opened (Session::path()). Set before the first start.
+    void set_store_path(const QString& db_path) { store_path = db_path; }
 
     // Starts a worker on `port` (a chosen port, not held by an earlier worker).
     void start_monitoring(const QString& port);
@@ -94,6 +97,7 @@ private:
     const std::shared_ptr<const CodesDictionary> codes;
     const std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets;
     WorkerTiming worker_timing;
+    QString store_path;
 
     bool is_monitoring_running = false;
     JobThread monitoring_thread;

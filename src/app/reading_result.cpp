@@ -1,15 +1,6 @@
 #include "app/reading_result.h"
 
-#include <algorithm>
-
-QString duration_text(qint64 seconds)
-{
-    const qint64 total = std::max<qint64>(seconds, 0);
-    return QStringLiteral("%1:%2:%3")
-        .arg(total / 3600, 2, 10, QLatin1Char('0'))
-        .arg(total % 3600 / 60, 2, 10, QLatin1Char('0'))
-        .arg(total % 60, 2, 10, QLatin1Char('0'));
-}
+#include "app/duration_text.h"
 
 double remaining_seconds(qint64 total, qint64 received, qint64 elapsed_seconds)
 {
@@ -23,6 +14,7 @@ QStringList reading_result_cells(const MZOReadingResult& result)
     const QString count_text =
         no_connection ? QStringLiteral("-")
                       : QStringLiteral("%1 из %2").arg(result.received_events_count).arg(result.total_events_count);
-    const QString time_text = no_connection ? QStringLiteral("-") : duration_text(result.elapsed_seconds);
+    const QString time_text =
+        no_connection ? QStringLiteral("-") : duration_text(std::chrono::seconds(result.elapsed_seconds));
     return {QString::number(result.adress), count_text, time_text, result.status};
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The outcome of one unit of a reading run, and the text form of durations.
+// The outcome of one unit of a reading run and its row in the results.
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +17,6 @@ struct MZOReadingResult {
     // up and its cause; empty otherwise.
     QString cause;
 };
-
-// "HH:mm:ss"; the hours go on past 23 ("25:00:01"), a negative count reads as 0.
-QString duration_text(qint64 seconds);
 
 // Seconds a unit's reading still needs at the rate so far: the entries left
 // divided by the events received per second. `received` and

@@ -1,7 +1,8 @@
 #include "app/reading_run.h"
 
+#include "app/duration_text.h"
 #include "app/start_refusal.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "workers/reading_worker.h"
 
 #include <QStringList>
@@ -77,7 +78,7 @@ void ReadingRunController::start_reading_one_mzo(int adress)
 {
     log_info(QStringLiteral("Попытка чтения всего журнала. Адрес МЗО-И: %1").arg(adress));
 
-    auto worker = std::make_unique<ReadingMZOWorker>(port, adress, codes, worker_timing);
+    auto worker = std::make_unique<ReadingMZOWorker>(port, adress, codes, store_path, worker_timing);
     worker->share_unacknowledged_packets(unacknowledged_packets);
     using W = ReadingMZOWorker;
     using R = ReadingRunController;
@@ -203,7 +204,7 @@ void ReadingRunController::end_unit(bool is_error)
     progressbar_value = 0;
     emit progress_changed(progressbar_value);
 
-    const QString elapsed = duration_text(reading_progress_dialog_time);
+    const QString elapsed = duration_text(std::chrono::seconds(reading_progress_dialog_time));
     if (!is_error) {
         log_info(QStringLiteral("Чтение журнала завершено успешно."));
         log_info(QStringLiteral("Вычитано записей: %1.").arg(one_reading_rec_packets_count));

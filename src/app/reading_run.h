@@ -46,9 +46,11 @@ public:
     ReadingRunController(std::shared_ptr<const CodesDictionary> codes,
                          std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent = nullptr);
 
-    // Pauses and database file of the workers; the real values unless a test
-    // shortens them.
+    // Pauses of the workers; the real values unless a test shortens them.
     void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
+    // The store the workers write to: the path of the session the caller
+    // opened (Session::path()). Set before the first start.
+    void set_store_path(const QString& db_path) { store_path = db_path; }
 
     // Logs the attempt and, when the run may not start (no port chosen,
     // monitoring runs), the refusal; returns the refusal's text for the user.
@@ -129,6 +131,7 @@ private:
     const std::shared_ptr<const CodesDictionary> codes;
     const std::shared_ptr<UnacknowledgedPackets> unacknowledged_packets;
     WorkerTiming worker_timing;
+    QString store_path;
 
     // The run
     QString port;

@@ -1,6 +1,6 @@
 #include "app/remaining_time.h"
 
-#include "app/reading_result.h"
+#include "app/duration_text.h"
 
 #include <cmath>
 
@@ -12,5 +12,5 @@ QString remaining_time_text(double seconds)
 {
     if (!(seconds >= 0 && seconds < SECONDS_PER_DAY))
         return QString();
-    return duration_text(static_cast<qint64>(std::floor(seconds)));
+    return duration_text(std::chrono::seconds(static_cast<qint64>(std::floor(seconds))));
 }

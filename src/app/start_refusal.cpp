@@ -1,7 +1,7 @@
 #include "app/start_refusal.h"
 
 #include "device/ports.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 
 std::optional<QString> no_port_refusal(const QString& port, const QString& log_text)
 {

@@ -1,5 +1,6 @@
 #include "report/report_writer.h"
 
+#include "app/duration_text.h"
 #include "core/naive_seconds.h"
 
 #include <QAbstractItemModel>
@@ -248,7 +249,7 @@ void ReportWriter::paint_origin(QPainter& painter, qreal top) const
                      QStringLiteral("Итого записей: %1").arg(origin.total_events));
     y += line_;
     painter.drawText(QRectF(0, y, width, line_), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Общее время чтения: ") + duration_text(origin.run_seconds));
+                     QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(origin.run_seconds)));
 }
 
 void ReportWriter::paint_front_page(const FrontPage& page)

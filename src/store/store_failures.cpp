@@ -1,7 +1,5 @@
 #include "store/store_failures.h"
 
-#include "core/failure_report.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -43,18 +41,4 @@ QString store_failure_advice(StoreFailure failure, const QString& db_path)
         break;
     }
     return QString();
-}
-
-QString store_open_failure_text(std::exception_ptr failure, const QString& shown_name, const QString& db_path)
-{
-    QString advice;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError& error) {
-        advice = store_failure_advice(store_failure_of(error), db_path);
-    } catch (...) {
-    }
-    return QStringLiteral("Не удалось открыть базу данных %1. ").arg(shown_name) +
-           (advice.isEmpty() ? QString() : advice + QLatin1Char(' ') + THEN_RESTART + QLatin1Char(' ')) +
-           QStringLiteral("Код ошибки: ") + failure_report(failure);
 }

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include "ui/critical_error.h"
+#include "workers/failure_text.h"
 
 #include <QEvent>
 #include <QMetaEnum>
@@ -36,7 +37,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const QString report = failure_report(std::current_exception(), delivery_trace(receiver_class, type));
+        const QString report = failure_text(std::current_exception(), FailureAudience::report,
+                                            delivery_trace(receiver_class, type));
         if (QThread::currentThread() == thread())
             handle_failure(report);
         else  // boxes belong to the user-interface thread

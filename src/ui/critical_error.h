@@ -1,7 +1,7 @@
 #pragma once
 // The critical-error handler: the last stop of a failure in the user-interface
 // thread that no other handler takes.
-#include "core/failure_report.h"
+#include "workers/failure_text.h"
 
 #include <QString>
 

@@ -56,6 +56,8 @@ MainWindow::MainWindow(Session& store_session_param, const StartupDictionaries& 
     setup_close();
     setup_traffic();
     set_worker_timing(WorkerTiming{});
+    reading_run.set_store_path(store_session.path());
+    monitoring.set_store_path(store_session.path());
     setup_summary();
     setup_report();
 

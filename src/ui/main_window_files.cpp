@@ -2,7 +2,7 @@
 // such a file in a worker thread while a waiting dialog blocks the window.
 #include "ui/main_window.h"
 
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "ui/table/event_table_model.h"
 #include "workers/file_exchange.h"

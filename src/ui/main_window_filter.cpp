@@ -3,7 +3,7 @@
 #include "ui/main_window.h"
 
 #include "core/filter_text.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "ui/filter_codes.h"
 #include "ui/table/event_table_model.h"

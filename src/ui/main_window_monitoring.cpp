@@ -10,7 +10,7 @@
 #include "ui/main_window.h"
 
 #include "app/start_refusal.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/table/event_table_model.h"

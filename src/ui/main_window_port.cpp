@@ -1,7 +1,7 @@
 // The port choice: the port label is the window's only record of the chosen port.
 #include "ui/main_window.h"
 
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "ui/dialogs/select_port_dialog.h"
 
 #include <QLabel>

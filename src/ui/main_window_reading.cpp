@@ -7,10 +7,11 @@
 // of the port) input waits, so that nothing else starts meanwhile.
 #include "ui/main_window.h"
 
+#include "app/duration_text.h"
 #include "app/remaining_time.h"
 #include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 
 #include <QEventLoop>
@@ -128,7 +129,7 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
     reading_statistic_modal_dialog->label_count_of_logs_statistic->setText(
         QStringLiteral("Итого записей: %1").arg(events_origin.total_events));
     reading_statistic_modal_dialog->label_final_loading_time->setText(
-        QStringLiteral("Общее время чтения: ") + duration_text(reading_run.run_seconds()));
+        QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(reading_run.run_seconds())));
     reading_statistic_modal_dialog->exec();
     reading_statistic_modal_dialog.reset();
     if (is_window_closed)
@@ -145,7 +146,7 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
 void MainWindow::start_reading_one_mzo(int adress)
 {
     ui.table->setSortingEnabled(false);
-    reading_progress_modal_dialog->time_passed->setText(QStringLiteral("   ") + duration_text(0));
+    reading_progress_modal_dialog->time_passed->setText(QStringLiteral("   ") + duration_text(std::chrono::seconds(0)));
     reading_progress_modal_dialog->show();
     reading_progress_modal_dialog->label_mzo_adress->setText(QStringLiteral("Адрес МЗО-И: %1").arg(adress));
 }
@@ -205,7 +206,8 @@ void MainWindow::show_reading_progress(int value)
 
 void MainWindow::show_reading_times(qint64 elapsed_seconds, double remaining_seconds)
 {
-    reading_progress_modal_dialog->time_passed->setText(QStringLiteral("   ") + duration_text(elapsed_seconds));
+    reading_progress_modal_dialog->time_passed->setText(QStringLiteral("   ") +
+                                                        duration_text(std::chrono::seconds(elapsed_seconds)));
     reading_progress_modal_dialog->time_left->setText(remaining_time_text(remaining_seconds));
 }
 
@@ -216,7 +218,7 @@ void MainWindow::show_unit_result(bool is_error)
     reading_progress_modal_dialog->close();
     cancelling_reading_process_dialog->close();
 
-    const QString elapsed = duration_text(reading_run.unit_elapsed_seconds());
+    const QString elapsed = duration_text(std::chrono::seconds(reading_run.unit_elapsed_seconds()));
     const qint64 received = reading_run.unit_received_count();
     SuccessReadingSingleMZODialog& dialog = is_error ? *no_succes_reading_modal_dialog : *succes_reading_modal_dialog;
     dialog.show();

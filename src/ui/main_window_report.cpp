@@ -2,7 +2,7 @@
 // PDF file the user names; written page by page under a progress dialog.
 #include "ui/main_window.h"
 
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "ui/dialogs/report_progress_dialog.h"
 #include "ui/dialogs/window_logo.h"

@@ -2,8 +2,8 @@
 // lamps, the sent and received counters and the stored-event count.
 #include "ui/main_window.h"
 
+#include "app/duration_text.h"
 #include "store/crud.h"
-#include "ui/running_time.h"
 #include "ui/styles.h"
 
 #include <QLabel>
@@ -36,7 +36,7 @@ void MainWindow::start_timer()
 void MainWindow::set_statusbar_time()
 {
     ++statusbar_time;
-    ui.label_session_time->setText(running_time_text(statusbar_time));
+    ui.label_session_time->setText(duration_text(std::chrono::seconds(statusbar_time), DurationForm::days_and_clock));
 }
 
 void MainWindow::get_rx_tx_blink(const QString& text)

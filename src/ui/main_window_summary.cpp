@@ -3,7 +3,7 @@
 #include "ui/main_window.h"
 
 #include "core/naive_seconds.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "ui/summary_view.h"
 #include "ui/table/event_table_model.h"
 

@@ -2,7 +2,6 @@
 
 #include "store/crud.h"
 #include "store/store_check.h"
-#include "store/store_failures.h"
 #include "store/store_lock.h"
 #include "ui/application.h"
 #include "ui/critical_error.h"
@@ -11,7 +10,8 @@
 #include "ui/qt_translations.h"
 #include "ui/store_writes.h"
 #include "ui/window_placement.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
+#include "workers/failure_text.h"
 
 #include <QMessageBox>
 
@@ -71,7 +71,8 @@ int run_program(int& argc, char** argv)
     } catch (const ForeignTableError& error) {
         return end_early(argc, argv, foreign_table_text(error), EXIT_FOREIGN_DATABASE);
     } catch (...) {
-        return end_early(argc, argv, store_open_failure_text(std::current_exception(), DB_FILE_NAME, DB_FILE_NAME),
+        return end_early(argc, argv,
+                         failure_text(std::current_exception(), FailureAudience::store_opening, DB_FILE_NAME),
                          EXIT_DATABASE_FAILED);
     }
 
@@ -82,7 +83,8 @@ int run_program(int& argc, char** argv)
         config_logs();
     } catch (...) {
         return end_early(argc, argv,
-                         QStringLiteral("Не удалось настроить журнал: ") + failure_report(std::current_exception()),
+                         QStringLiteral("Не удалось настроить журнал: ") +
+                             failure_text(std::current_exception(), FailureAudience::report),
                          EXIT_LOGGING_FAILED);
     }
     log_info(QStringLiteral("Старт работы программы"));
@@ -101,7 +103,8 @@ int run_main_window(Application& app, Session& store_session, const StartupDicti
     try {
         window = std::make_unique<MainWindow>(store_session, dictionaries);
     } catch (...) {
-        show_critical_error(failure_report(std::current_exception(), QStringLiteral("Создание главного окна")));
+        show_critical_error(failure_text(std::current_exception(), FailureAudience::report,
+                                         QStringLiteral("Создание главного окна")));
         return EXIT_WINDOW_CONSTRUCTION_FAILED;
     }
     if (!window->events_cleared())

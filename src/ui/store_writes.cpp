@@ -1,6 +1,6 @@
 #include "ui/store_writes.h"
 
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/store_failures.h"
 
 #include <QMessageBox>

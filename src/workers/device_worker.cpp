@@ -5,9 +5,9 @@
 #include "core/exceptions.h"
 #include "device/decoding.h"
 #include "device/ports.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
-#include "workers/worker_errors.h"
+#include "workers/failure_text.h"
 
 #include <QMetaType>
 
@@ -48,10 +48,12 @@ void register_worker_types()
 }
 
 DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
-                           WorkerTiming timing, CountFailureReport count_failure, QObject* parent)
+                           const QString& db_path, WorkerTiming timing, CountFailureReport count_failure,
+                           QObject* parent)
     : Worker(parent),
       port(port_name),
       codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
+      db_path_(db_path),
       timing_(std::move(timing)),
       count_failure_(std::move(count_failure)),
       unacknowledged_(std::make_shared<UnacknowledgedPackets>())
@@ -118,7 +120,7 @@ void DeviceWorker::with_attempts(const QString& request, const std::function<voi
         // no failure to report to a user who asked to stop.
         if (is_canceled && stop_ends_attempts)
             throw StopRequested();
-        note_failed_attempt(attempt, request, failure_text(failure));
+        note_failed_attempt(attempt, request, failure_text(failure, FailureAudience::log));
         if (attempt >= CONNECTION_ATTEMPTS_COUNT) {
             give_up(failure);
             std::rethrow_exception(failure);  // give_up must throw; never swallow the failure
@@ -145,10 +147,10 @@ void DeviceWorker::give_up_classified(ModbusClient& client, const std::exception
     // busy in the classification.
     client.close();
     if (port_is_listed_plainly()) {
-        log_error(unit_failure_log + failure_text(failure));
+        log_error(unit_failure_log + failure_text(failure, FailureAudience::log));
         throw MZOReadingError(MZO_READING_ERROR_MSG);
     }
-    log_error(port_failure_log + failure_text(failure));
+    log_error(port_failure_log + failure_text(failure, FailureAudience::log));
     throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
 }
 
@@ -165,7 +167,7 @@ std::unique_ptr<ModbusClient> DeviceWorker::get_connection()
             client = std::move(fresh);
         },
         [](const std::exception_ptr& failure) {
-            log_error(PORT_FAILURE_LOG + failure_text(failure));
+            log_error(PORT_FAILURE_LOG + failure_text(failure, FailureAudience::log));
             throw PortConnectionError(PORT_CONNECTION_ERROR_MSG);
         });
     return client;
@@ -180,7 +182,7 @@ qint64 DeviceWorker::get_unread_entries(ModbusClient& client, int adress, AfterS
         [this, &client](const std::exception_ptr& failure) {
             if (count_failure_.classify_port)
                 give_up_classified(client, failure, PORT_FAILURE_LOG, count_failure_.unit_failure_log);
-            log_error(count_failure_.unit_failure_log + failure_text(failure));
+            log_error(count_failure_.unit_failure_log + failure_text(failure, FailureAudience::log));
             throw MZOReadingError(MZO_READING_ERROR_MSG);
         },
         after_stop);
@@ -202,7 +204,11 @@ QVector<quint16> DeviceWorker::get_packet(qint64 unread_entries, ModbusClient& c
 
 Session& DeviceWorker::open_session()
 {
-    return session_.emplace(get_session(timing_.db_path));
+    // SQLite would open an empty path as a private temporary database, and
+    // whatever was stored there would be lost.
+    if (db_path_.isEmpty())
+        throw std::logic_error("the worker was given no store path");
+    return session_.emplace(get_session(db_path_));
 }
 
 void DeviceWorker::close_session()
@@ -227,7 +233,7 @@ QList<Event> DeviceWorker::store_new_events(const QList<DecodedEvent>& decoded, 
             log_error(PACKET_STORE_FAILURE_LOG + QString::fromUtf8(error.what()));
         throw;
     } catch (...) {
-        log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception()));
+        log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception(), FailureAudience::log));
         throw;
     }
 }
@@ -237,7 +243,7 @@ QList<DecodedEvent> DeviceWorker::decode_packet(const QVector<quint16>& packet)
     try {
         return decode_data_packet(packet).second;
     } catch (...) {
-        log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception()));
+        log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception(), FailureAudience::log));
         throw;
     }
 }

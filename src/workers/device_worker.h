@@ -22,12 +22,11 @@
 
 class LineTraffic;
 
-// Pauses and the database file of a worker, and the ring that records the
-// line's traffic (null: none). Tests shorten the pauses.
+// Pauses of a worker, and the ring that records the line's traffic (null:
+// none). Tests shorten the pauses.
 struct WorkerTiming {
     std::chrono::milliseconds attempt_pause{1000};
     std::chrono::milliseconds quiet_poll_pause{5000};
-    QString db_path = DB_FILE_NAME;
     std::shared_ptr<LineTraffic> line_traffic{};  // initialized: WorkerTiming{pause, poll} need not name it
 };
 
@@ -60,8 +59,10 @@ struct CountFailureReport {
 class DeviceWorker : public Worker, public LinkTrafficObserver {
     Q_OBJECT
 public:
-    DeviceWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, WorkerTiming timing,
-                 CountFailureReport count_failure, QObject* parent = nullptr);
+    // `db_path`: the store the packets go to, the path of the session its
+    // owner opened (Session::path()).
+    DeviceWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, const QString& db_path,
+                 WorkerTiming timing, CountFailureReport count_failure, QObject* parent = nullptr);
     ~DeviceWorker() override;
 
     // A client for `port` whose port has been opened, or PortConnectionError.
@@ -144,6 +145,7 @@ protected:
     const QString& failure_cause() const { return failure_cause_; }
 
     const std::shared_ptr<const CodesDictionary> codes_;
+    const QString db_path_;
     const WorkerTiming timing_;
 
 private:

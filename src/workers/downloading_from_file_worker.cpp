@@ -1,12 +1,12 @@
 #include "workers/downloading_from_file_worker.h"
 
 #include "core/exceptions.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "store/event_stream.h"
 #include "workers/file_exchange.h"
 #include "workers/row_delivery.h"
-#include "workers/worker_errors.h"
+#include "workers/failure_text.h"
 
 DownloadingFromFileWorker::DownloadingFromFileWorker(const QString& filename_param, const QString& db_path_param,
                                                      QObject* parent)
@@ -51,6 +51,6 @@ void DownloadingFromFileWorker::run()
         }
         emit downloading_error(true);
         log_warning(QStringLiteral("Ошибка чтения данных из файла. Код ошибки: \n ") +
-                    failure_text(std::current_exception()));
+                    failure_text(std::current_exception(), FailureAudience::log));
     }
 }

@@ -10,9 +10,9 @@
 class DownloadingFromFileWorker : public Worker {
     Q_OBJECT
 public:
-    // `db_path`: the database file; the working directory's "sqlite.db" unless
-    // a test or a benchmark says otherwise.
-    explicit DownloadingFromFileWorker(const QString& filename, const QString& db_path = DB_FILE_NAME,
+    // `db_path`: the store the events go to, the path of the session its
+    // owner opened (Session::path()).
+    explicit DownloadingFromFileWorker(const QString& filename, const QString& db_path,
                                        QObject* parent = nullptr);
 
     // The export file to import.

@@ -1,8 +1,8 @@
 // MonitoringWorker: the poll loop and the bursts of monitoring unit 1.
 #include "workers/monitoring_worker.h"
 
-#include "logs_configs.h"
-#include "workers/worker_errors.h"
+#include "log/logs_configs.h"
+#include "workers/failure_text.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
 }  // namespace
 
 MonitoringWorker::MonitoringWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
-                                   WorkerTiming timing, QObject* parent)
-    : DeviceWorker(port_name, std::move(codes), std::move(timing), CountFailureReport{true, COUNT_UNIT_FAILURE_LOG},
-                   parent)
+                                   const QString& db_path, WorkerTiming timing, QObject* parent)
+    : DeviceWorker(port_name, std::move(codes), db_path, std::move(timing),
+                   CountFailureReport{true, COUNT_UNIT_FAILURE_LOG}, parent)
 {
 }
 
@@ -54,7 +54,7 @@ void MonitoringWorker::start_reading(qint64 unread_entries, ModbusClient& client
     if (failure_after_stop)
         log_warning(QStringLiteral("Чтение непрочитанных событий прервано: мониторинг остановлен, последний обмен "
                                    "с МЗО-И завершился ошибкой: ")
-                    + failure_text(failure_after_stop));
+                    + failure_text(failure_after_stop, FailureAudience::log));
     else if (unread > 0)
         log_info(QStringLiteral("Чтение непрочитанных событий прервано: мониторинг остановлен."));
     else
@@ -92,7 +92,7 @@ void MonitoringWorker::run()
     if (!failure || is_stopped_by_user())
         return;
 
-    const QString message = worker_error_message(failure);
+    const QString message = failure_text(failure, FailureAudience::user);
     cancel_on_failure();
     emit update_total_events_count(true);
     emit show_downloading_dialog(false);

@@ -2,8 +2,8 @@
 #include "workers/reading_worker.h"
 
 #include "core/exceptions.h"
-#include "logs_configs.h"
-#include "workers/worker_errors.h"
+#include "log/logs_configs.h"
+#include "workers/failure_text.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ bool is_no_link_failure(const std::exception_ptr& failure)
 }  // namespace
 
 ReadingMZOWorker::ReadingMZOWorker(const QString& port_name, int unit_adress,
-                                   std::shared_ptr<const CodesDictionary> codes, WorkerTiming timing,
-                                   QObject* parent)
+                                   std::shared_ptr<const CodesDictionary> codes, const QString& db_path,
+                                   WorkerTiming timing, QObject* parent)
     // A count that fails is the unit's failure: no port list is built.
-    : DeviceWorker(port_name, std::move(codes), std::move(timing), CountFailureReport{false, COUNT_FAILURE_LOG},
-                   parent),
+    : DeviceWorker(port_name, std::move(codes), db_path, std::move(timing),
+                   CountFailureReport{false, COUNT_FAILURE_LOG}, parent),
       adress(unit_adress)
 {
 }
@@ -58,7 +58,7 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
             }
         },
         [](const std::exception_ptr& failure) {
-            log_error(INITIALIZE_FAILURE_LOG + failure_text(failure));
+            log_error(INITIALIZE_FAILURE_LOG + failure_text(failure, FailureAudience::log));
             throw InitializeReadingException(MZO_READING_ERROR_MSG);
         });
     log_info(QStringLiteral("Инициализация процесса чтения журнала. Сброс непрочитанных событий."));
@@ -139,12 +139,13 @@ void ReadingMZOWorker::run()
 
     cancel_on_failure();
     // The results show why: the last request's cause, or the failure's own text.
-    emit unit_failure_cause(adress, failure_cause().isEmpty() ? failure_text(failure) : failure_cause());
+    emit unit_failure_cause(adress, failure_cause().isEmpty() ? failure_text(failure, FailureAudience::log)
+                                                              : failure_cause());
     if (is_no_link_failure(failure)) {
         emit mzo_reading_result(adress, READING_STATUS_NO_LINK);
     } else {
         emit cancel_all_mzo_reading(true);
         emit mzo_reading_result(adress, READING_STATUS_ERROR);
     }
-    emit reading_error(worker_error_message(failure));
+    emit reading_error(failure_text(failure, FailureAudience::user));
 }

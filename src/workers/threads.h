@@ -3,7 +3,7 @@
 // (through WorkerThread) and talks to the main window only through queued
 // signals.
 #include "workers/device_worker.h"
+#include "workers/failure_text.h"
 #include "workers/monitoring_worker.h"
 #include "workers/reading_worker.h"
-#include "workers/worker_errors.h"
 #include "workers/worker_thread.h"

@@ -9,7 +9,7 @@
 #include "app/line_scan.h"
 #include "device/client.h"
 #include "device/ports.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "simulator.h"
 #include "support/address_lists.h"
 #include "support/file_contents.h"

@@ -21,6 +21,7 @@ protected:
     MonitoringControllerTest()
     {
         monitoring.set_worker_timing(FAST_TIMING);
+        monitoring.set_store_path(DB_FILE_NAME);
         using M = MonitoringController;
         QObject::connect(&monitoring, &M::batch_started, [this] { announced << QStringLiteral("batch_started"); });
         QObject::connect(&monitoring, &M::batch_ended, [this] { announced << QStringLiteral("batch_ended"); });

@@ -18,6 +18,7 @@ protected:
     ReadingRunControllerTest()
     {
         run.set_worker_timing(FAST_TIMING);
+        run.set_store_path(DB_FILE_NAME);
         using R = ReadingRunController;
         QObject::connect(&run, &R::unit_started, [this](int adress) {
             announced << QStringLiteral("unit_started(%1)").arg(adress);

@@ -2,7 +2,7 @@
 // A window whose actions are answered by a DialogAnswerer, with the activity
 // log in the working directory and short worker pauses.
 #include "dialog_answerer.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "support/file_contents.h"
 #include "window_fixture.h"
 

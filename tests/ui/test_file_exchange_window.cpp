@@ -3,7 +3,7 @@
 // the log, against a real sqlite.db and real files. The file cases themselves
 // are tested on the worker (tests/workers/test_file_exchange.cpp).
 #include "core/export_format.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "support/events.h"
 #include "support/export_lines.h"
@@ -702,7 +702,8 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     QObject receiver;
     QStringList monitoring_errors;
     QList<Event> monitoring_rows;
-    auto monitor = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, WorkerTiming{50ms, 100ms});
+    auto monitor =
+        std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, WorkerTiming{50ms, 100ms});
     QObject::connect(monitor.get(), &MonitoringWorker::reading_error, &receiver,
                      [&](const QString& message) { monitoring_errors << message; });
     QObject::connect(monitor.get(), &MonitoringWorker::new_table_row, &receiver,

@@ -1,6 +1,6 @@
 // Filtering: the store's events that meet the ticked criteria, the reset, the
 // event-code list, the button's rule and bad text in a field.
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "support/file_contents.h"
 #include "support/modal_helpers.h"

@@ -9,15 +9,15 @@
 #include "core/exceptions.h"
 #include "device/commands.h"
 #include "dialog_answerer.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "monitoring_fixture.h"
 #include "store/crud.h"
 #include "support/export_lines.h"
 #include "support/file_contents.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "unit_log.h"
+#include "workers/failure_text.h"
 #include "workers/reading_worker.h"
-#include "workers/worker_errors.h"
 #include "workers/worker_thread.h"
 
 #include <QCheckBox>
@@ -304,7 +304,7 @@ TEST_F(MonitoringTest, AStoppedWorkerLeavesThePortFreeForAReading)
         {
             auto worker = std::make_unique<ReadingMZOWorker>(port, UNIT, std::make_shared<const CodesDictionary>(
                                                                               get_codes_dictionary()),
-                                                             FAST_TIMING);
+                                                             DB_FILE_NAME, FAST_TIMING);
             reader = worker.get();
             QObject::connect(reader, &ReadingMZOWorker::tx_rx, &w,
                              [&signals_seen](const QString& text) { signals_seen << text; });

@@ -10,7 +10,6 @@
 #include "ui/dialogs/reading_progress_dialog.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
-#include "app/remaining_time.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -48,88 +47,28 @@ void receive_packet(MainWindow& w, int events)
     w.set_progressbar_value(true);
 }
 
-TEST_F(ReadingWindowSlotsTest, ElapsedAndRemainingTimeOnEveryTick)
-{
-    struct Case {
-        const char* name;
-        int total;
-        int per_tick;  // events received before each tick
-        int ticks;
-        QString passed;
-        QString left;
-    };
-    const Case cases[] = {
-        // 80 of 1000 after ten seconds: 8 per second, 920 left.
-        {"worked example", 1000, 8, 10, "   00:00:10", "00:01:55"},
-        {"just under a day left", 86400, 1, 1, "   00:00:01", "23:59:59"},
-        {"a day or more left: no time shown", 86401, 1, 1, "   00:00:01", ""},
-        {"more received than counted: no time shown", 5, 8, 1, "   00:00:01", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MainWindow& w = make_reading_window();
-        ReadingProgressDialog& dialog = progress_dialog_of(w);
-        w.set_total_events_count(c.total);
-        for (int tick = 0; tick < c.ticks; ++tick) {
-            w.set_rec_trans_data(0, c.per_tick);
-            w.set_reading_progress_dialog_time();
-        }
-        EXPECT_EQ(dialog.time_passed->text(), c.passed);
-        EXPECT_EQ(dialog.time_left->text(), c.left);
-    }
-}
-
-TEST_F(ReadingWindowSlotsTest, TheUnitsClockRunsOnlyBetweenItsFirstPacketAndAFullBar)
+// The rules of the clock, the estimate and the bar are the controller's
+// (tests/app/test_reading_run_clock.cpp); here the progress dialog shows them.
+TEST_F(ReadingWindowSlotsTest, ProgressDialogShowsTheUnitsTimesAndShare)
 {
     MainWindow& w = make_reading_window();
     ReadingProgressDialog& dialog = progress_dialog_of(w);
     w.set_total_events_count(16);
 
-    // Opening, identification and counting are not the unit's time.
+    // Before the first packet the clock does not count: the dialog's texts stay.
     w.set_reading_progress_dialog_time();
     EXPECT_EQ(dialog.time_passed->text(), QStringLiteral("   00:00:00"));
     EXPECT_EQ(dialog.time_left->text(), QStringLiteral("00:00:00   "));
+    EXPECT_EQ(dialog.progressbar->value(), -1);  // the bar's initial reset state
 
     receive_packet(w, 8);
+    EXPECT_EQ(dialog.progressbar->value(), 50);
     w.set_reading_progress_dialog_time();
     EXPECT_EQ(dialog.time_passed->text(), QStringLiteral("   00:00:01"));
     EXPECT_EQ(dialog.time_left->text(), QStringLiteral("00:00:01"));
 
     receive_packet(w, 8);
-    ASSERT_EQ(dialog.progressbar->value(), 100);
-    w.set_reading_progress_dialog_time();
-    EXPECT_EQ(dialog.time_passed->text(), QStringLiteral("   00:00:01"));
-
-    // A unit slower than a day: its elapsed time goes on past 23:59:59.
-    MainWindow& slow = make_reading_window();
-    ReadingProgressDialog& slow_dialog = progress_dialog_of(slow);
-    slow.set_total_events_count(1000000);
-    receive_packet(slow, 8);
-    for (int tick = 0; tick < 86401; ++tick)
-        slow.set_reading_progress_dialog_time();
-    EXPECT_EQ(slow_dialog.time_passed->text(), QStringLiteral("   24:00:01"));
-    EXPECT_EQ(remaining_time_text(remaining_seconds(1000000, 8, 86401)), QString());
-}
-
-TEST_F(ReadingWindowSlotsTest, ProgressBarTakesTheShareReadAndIgnoresMoreThanAll)
-{
-    MainWindow& w = make_reading_window();
-    QProgressBar* bar = progress_dialog_of(w).progressbar;
-
-    // Before the count is known the bar is not touched.
-    w.set_total_events_count(0);
-    receive_packet(w, 8);
-    EXPECT_EQ(bar->value(), -1);  // the bar's initial reset state
-
-    MainWindow& fifty = make_reading_window();
-    bar = progress_dialog_of(fifty).progressbar;
-    fifty.set_total_events_count(50);
-    QList<int> values;
-    for (int events : {8, 8, 8, 8, 8, 8, 2, 8}) {
-        receive_packet(fifty, events);
-        values << bar->value();
-    }
-    EXPECT_EQ(values, (QList<int>{16, 32, 48, 64, 80, 96, 100, 100}));
+    EXPECT_EQ(dialog.progressbar->value(), 100);
 }
 
 TEST_F(ReadingWindowSlotsTest, RefusedStartsChangeNothing)

@@ -1,6 +1,5 @@
 // The status bar: running-time clock, link lamps, counters and the stored-event count.
 #include "store/crud.h"
-#include "ui/running_time.h"
 #include "ui/styles.h"
 #include "window_fixture.h"
 
@@ -34,15 +33,7 @@ TEST_F(StatusBarTest, ClockCountsTicksInTheDayForm)
     EXPECT_EQ(clock->text(), QStringLiteral("23:59:59"));
     w.set_statusbar_time();
     EXPECT_EQ(clock->text(), QStringLiteral("1:00:00:00"));
-
-    const std::vector<std::pair<qint64, QString>> longer = {
-        {90061, "1:01:01:01"},
-        {31 * 86400, "31:00:00:00"},
-        {40 * 86400, "40:00:00:00"},
-        {100 * 86400 + 3599, "100:00:59:59"},
-    };
-    for (const auto& [seconds, text] : longer)
-        EXPECT_EQ(running_time_text(seconds), text);
+    // Longer times: the day form of duration_text (tests/app/test_duration_text.cpp).
 }
 
 // Each style a lamp takes (a change of its style sheet), with the milliseconds

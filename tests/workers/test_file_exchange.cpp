@@ -4,7 +4,7 @@
 // window runs it.
 #include "core/events_codes.h"
 #include "core/export_file.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "store/crud.h"
 #include "support/events.h"
 #include "support/export_lines.h"
@@ -279,7 +279,7 @@ TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
         // (The log stays open, which Windows does not let a file be removed in.)
         const int log_start = log_bytes().size();
 
-        DownloadingFromFileWorker worker(path);
+        DownloadingFromFileWorker worker(path, DB_FILE_NAME);
         Recorder recorder(worker);
         worker.run();  // in this thread: the signals arrive directly
 
@@ -314,7 +314,7 @@ TEST_F(FileExchange, MissingFileOrMessageFilesFailTheImportAndKeepTheStore)
     store_earlier_events();
     const QString missing = workdir.file(QStringLiteral("нет такого.txt"));
     {
-        DownloadingFromFileWorker worker(missing);
+        DownloadingFromFileWorker worker(missing, DB_FILE_NAME);
         Recorder recorder(worker);
         worker.run();
         EXPECT_EQ(recorder.sequence, QStringList{QStringLiteral("downloading_error(true)")});
@@ -323,7 +323,7 @@ TEST_F(FileExchange, MissingFileOrMessageFilesFailTheImportAndKeepTheStore)
     workdir.write_file(QStringLiteral("import.txt"), HEADER + "\r\n" + export_line(1) + "\r\n");
     ASSERT_TRUE(QFile::remove(workdir.file(MZO_MESSAGES_FILE)));
     {
-        DownloadingFromFileWorker worker(workdir.file(QStringLiteral("import.txt")));
+        DownloadingFromFileWorker worker(workdir.file(QStringLiteral("import.txt")), DB_FILE_NAME);
         Recorder recorder(worker);
         worker.run();
         EXPECT_EQ(recorder.sequence, QStringList{QStringLiteral("downloading_error(true)")});
@@ -366,7 +366,7 @@ TEST_F(FileExchange, RoundTripThroughTheWorkerInItsThread)
     ASSERT_NE(fresh.value(148).first, codes.value(148).first);
     save_events_to_db(session, codes, events.mid(0, 3));  // ids go on past the earlier ones
 
-    auto worker = std::make_unique<DownloadingFromFileWorker>(path);
+    auto worker = std::make_unique<DownloadingFromFileWorker>(path, DB_FILE_NAME);
     Recorder recorder(*worker);
     QThread thread;
     worker->moveToThread(&thread);
@@ -405,7 +405,7 @@ TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
 
     store_earlier_events();
     {
-        DownloadingFromFileWorker worker(path);
+        DownloadingFromFileWorker worker(path, DB_FILE_NAME);
         Recorder recorder(worker);
         worker.is_canceled = true;  // the window closes before the first line
         worker.run();
@@ -414,7 +414,7 @@ TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
         EXPECT_NE(log_text().indexOf(QStringLiteral("[INFO] - Загрузка данных из файла %1 отменена").arg(path)), -1);
     }
     {
-        DownloadingFromFileWorker worker(path);
+        DownloadingFromFileWorker worker(path, DB_FILE_NAME);
         Recorder recorder(worker);
         QObject::connect(&worker, &DownloadingFromFileWorker::new_table_row, &worker,
                          [&worker] { worker.is_canceled = true; });  // closes while the rows arrive
@@ -426,7 +426,7 @@ TEST_F(FileExchange, ACancelledImportEndsWithoutSignals)
     {
         // In its own thread, with rows arriving a batch at a time.
         workdir.write_file(QStringLiteral("import.txt"), numbered_export_file(2500));
-        auto worker = std::make_unique<DownloadingFromFileWorker>(path);
+        auto worker = std::make_unique<DownloadingFromFileWorker>(path, DB_FILE_NAME);
         Recorder recorder(*worker);
         QObject::connect(worker.get(), &DownloadingFromFileWorker::new_table_row, &session_context,
                          [&worker](const Event& event) {

@@ -281,7 +281,7 @@ protected:
         simulator.set_random_faults(UNIT, c.faults);
         simulator.clear_requests();
 
-        RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, c.timing));
+        RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME, c.timing));
         auto stopped = std::make_shared<std::atomic<bool>>(false);
         stop_at(run, c.stop_at_packet, stopped);
         run.start();
@@ -333,7 +333,7 @@ protected:
         clock.start();
         for (;;) {
             bool stop_sent = false;
-            auto worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, c.timing);
+            auto worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, c.timing);
             worker->share_unacknowledged_packets(unacknowledged);
             RecordedRun run(std::move(worker));
             auto stopped = std::make_shared<std::atomic<bool>>(false);
@@ -527,7 +527,8 @@ TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
         f.delay_register = UNREAD_COUNT_REGISTER;
     });
     simulator.clear_requests();
-    RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes));  // the real pauses
+    // The real pauses.
+    RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME));
     run.start();
     ASSERT_TRUE(run.wait_released(30s));
 
@@ -572,9 +573,9 @@ TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
         simulator.clear_requests();
         std::unique_ptr<DeviceWorker> worker;
         if (c.reading)
-            worker = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, timing);
+            worker = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME, timing);
         else
-            worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+            worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
         RecordedRun run(std::move(worker));
         run.on_packet_stored([this, &c](int packet, DeviceWorker& w) {
             if (packet != 1)
@@ -661,9 +662,9 @@ TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
 
         std::unique_ptr<DeviceWorker> first;
         if (c.first_reads)
-            first = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, timing);
+            first = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME, timing);
         else
-            first = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+            first = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
         first->share_unacknowledged_packets(unacknowledged);
         RecordedRun failing(std::move(first));
         failing.on_packet_stored([this, &c](int packet, DeviceWorker&) {
@@ -677,7 +678,7 @@ TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
 
         if (c.before_second)
             c.before_second(simulator);
-        auto second = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+        auto second = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
         second->share_unacknowledged_packets(unacknowledged);
         RecordedRun resent(std::move(second));
         resent.start();

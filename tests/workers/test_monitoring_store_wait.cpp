@@ -48,7 +48,8 @@ protected:
     // Starts monitoring; its rows and failures are recorded here.
     void start_monitoring()
     {
-        auto worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, WorkerTiming{50ms, 100ms});
+        auto worker =
+            std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, WorkerTiming{50ms, 100ms});
         QObject::connect(worker.get(), &MonitoringWorker::new_table_row, &receiver,
                          [this](const Event& event) { rows << event.number; });
         QObject::connect(worker.get(), &MonitoringWorker::reading_error, &receiver,

@@ -10,7 +10,7 @@
 #include "core/events_codes.h"
 #include "core/exceptions.h"
 #include "workers/threads.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "device/ports.h"
 #include "simulator.h"
 #include "support/environment_variable.h"
@@ -156,13 +156,13 @@ protected:
         simulator.start();
     }
 
-    std::unique_ptr<ReadingMZOWorker> reader(WorkerTiming timing = FAST)
+    std::unique_ptr<ReadingMZOWorker> reader(WorkerTiming timing = FAST, const QString& db_path = DB_FILE_NAME)
     {
-        return std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, timing);
+        return std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, db_path, timing);
     }
     std::unique_ptr<MonitoringWorker> monitor(WorkerTiming timing = FAST)
     {
-        return std::make_unique<MonitoringWorker>(simulator.port_name(), codes, timing);
+        return std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
     }
 
     // Every emitted row is a stored event and every stored event was emitted.
@@ -374,19 +374,19 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
     };
     const struct {
         const char* name;
-        std::function<void(MzoSimulator&, WorkerTiming&)> arrange;
+        std::function<void(MzoSimulator&, QString& db_path)> arrange;
         QStringList expected;
         int stored_events;
         QString error_record;  // the ERROR record's first line, then the failure's own text
         QString cause;
     } cases[] = {
         {"impossible date",
-         [](MzoSimulator& sim, WorkerTiming&) {
+         [](MzoSimulator& sim, QString&) {
              sim.update_faults(UNIT, [](UnitFaults& f) { f.impossible_date_at = 10; });
          },
          failed_second_packet(RECORD_DECODING_ERROR_MSG), 8, NOT_STORED, QString()},
         {"event code missing from the message files",
-         [](MzoSimulator& sim, WorkerTiming&) {
+         [](MzoSimulator& sim, QString&) {
              std::vector<UnitEvent> log = generate_log(20, 5);
              log[12].event_code = unknown_code;
              sim.add_unit(UNIT, log);
@@ -394,7 +394,7 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
          failed_second_packet(MISSING_EVENT_CODE_ERROR_MSG.arg(unknown_code).arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE)),
          8, NOT_STORED, QStringLiteral("9999")},
         {"store without its event table",
-         [](MzoSimulator&, WorkerTiming& timing) { timing.db_path = QStringLiteral("other.db"); },
+         [](MzoSimulator&, QString& db_path) { db_path = QStringLiteral("other.db"); },
          reading_start(20) + QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} +
              reading_failure(DATABASE_ERROR_MSG),
          0, NOT_WRITTEN, QStringLiteral("no such table: event")},
@@ -405,9 +405,9 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
         SCOPED_TRACE(c.name);
         clear_stored_events();
         simulator.add_unit(UNIT, generate_log(20, 5));
-        WorkerTiming timing = FAST;
-        c.arrange(simulator, timing);
-        WorkerRun run(reader(timing));
+        QString db_path = DB_FILE_NAME;
+        c.arrange(simulator, db_path);
+        WorkerRun run(reader(FAST, db_path));
         run.start();
         ASSERT_TRUE(run.finish());
 
@@ -425,7 +425,7 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
     }
     // The message names the code and both files.
     const QString missing_code_message =
-        worker_error_message(std::make_exception_ptr(MissingEventCodeError(unknown_code)));
+        failure_text(std::make_exception_ptr(MissingEventCodeError(unknown_code)), FailureAudience::user);
     for (const QString& part : {QStringLiteral("9999"), PVN_MESSAGES_FILE, MZO_MESSAGES_FILE})
         EXPECT_TRUE(missing_code_message.contains(part)) << part.toStdString();
 }
@@ -502,7 +502,7 @@ TEST_F(WorkerTest, MonitoringFailureIsClassifiedByThePortList)
         });
         simulator.clear_requests();
         const QString port = c.port_exists ? simulator.port_name() : workdir.file(QStringLiteral("no-such-port"));
-        WorkerRun run(std::make_unique<MonitoringWorker>(port, codes, c.timing));
+        WorkerRun run(std::make_unique<MonitoringWorker>(port, codes, DB_FILE_NAME, c.timing));
         if (c.link_vanishes) {
             auto announcements = std::make_shared<int>(0);
             run.on(&run.worker(), &MonitoringWorker::tx_rx, [this, announcements](const QString&) {

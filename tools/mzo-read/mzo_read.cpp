@@ -1,5 +1,6 @@
 #include "mzo_read.h"
 
+#include "app/duration_text.h"
 #include "app/line_scan.h"
 #include "app/reading_run.h"
 #include "console.h"
@@ -13,16 +14,15 @@
 #include "headless_reading.h"
 #include "help_text.h"
 #include "interruption.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "read_arguments.h"
 #include "run_report.h"
 #include "store/crud.h"
 #include "store/store_check.h"
-#include "store/store_failures.h"
 #include "store/store_lock.h"
+#include "workers/failure_text.h"
 #include "workers/file_exchange.h"
 #include "workers/reading_worker.h"
-#include "workers/worker_errors.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -94,7 +94,9 @@ int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     if (!result.other_devices.isEmpty())
         console.line(QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices));
     console.line(
-        QStringLiteral("Опрошено адресов: %1 за %2 с").arg(result.asked).arg(scan_seconds_text(result.elapsed_ms)));
+        QStringLiteral("Опрошено адресов: %1 за %2 с")
+            .arg(result.asked)
+            .arg(duration_text(std::chrono::milliseconds(result.elapsed_ms), DurationForm::seconds)));
     return result.mzo_adresses.isEmpty() ? EXIT_UNIT_FAILED : EXIT_ALL_READ;
 }
 
@@ -132,7 +134,7 @@ std::optional<QString> prepare_store(const QString& db, RunStore& store)
         return foreign_table_text(error, store.path);
     } catch (...) {
         // The window's text: a busy, full or read-only store gets its advice.
-        return store_open_failure_text(std::current_exception(), QDir::toNativeSeparators(store.path), store.path);
+        return failure_text(std::current_exception(), FailureAudience::store_opening, store.path);
     }
     log_info(QStringLiteral("База данных очищена"));
     return std::nullopt;
@@ -165,11 +167,12 @@ bool export_events(const QString& filename, Session& session, Console& console)
     log_info(QStringLiteral("Старт экспорта журнала в файл."));
     try {
         write_data_to_file(filename, session);
-    } catch (const std::exception& error) {
+    } catch (...) {
         const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
+        const QString cause = failure_text(std::current_exception(), FailureAudience::log);
         log_info(text);
-        log_error(text + QStringLiteral(". Код ошибки:\n ") + QString::fromUtf8(error.what()));
-        console.error(PROGRAM + text + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        log_error(text + QStringLiteral(". Код ошибки:\n ") + cause);
+        console.error(PROGRAM + text + QStringLiteral(": ") + cause);
         return false;
     }
     const QString text = QStringLiteral("Файл по адресу %1 успешно создан").arg(filename);
@@ -213,9 +216,9 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     }
 
     WorkerTiming timing;
-    timing.db_path = store.path;
     timing.line_traffic = traced_traffic(arguments, console);
     run.set_worker_timing(timing);
+    run.set_store_path(store.session->path());
     HeadlessReading reading(run, console);
     // As the progress dialog's "Отмена": the unit ends "Отмена", no further unit starts.
     QObject::connect(&interruption, &Interruption::interrupted, &run, [&run] {
@@ -231,7 +234,7 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     console.line(QString());
     console.line(results_table_text(run.results()));
     console.line(QStringLiteral("Итого записей: %1").arg(count_events(*store.session)));
-    console.line(QStringLiteral("Общее время чтения: ") + duration_text(run.run_seconds()));
+    console.line(QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(run.run_seconds())));
     const bool exported = export_events(arguments.out, *store.session, console);
     if (!exported && store.own_folder) {
         // Nothing read is lost: the store of its own stays where it is.
@@ -271,8 +274,9 @@ int run_mzo_read(const QStringList& list, Console& console)
     try {
         // The records go to the file only: the console shows the progress.
         config_logs(LogEcho::none);
-    } catch (const std::exception& error) {
-        console.error(PROGRAM + QStringLiteral("Не удалось настроить журнал: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        console.error(PROGRAM + QStringLiteral("Не удалось настроить журнал: ") +
+                      failure_text(std::current_exception(), FailureAudience::log));
         return EXIT_FILE_FAILED;
     }
     log_info(QStringLiteral("Старт работы программы mzo-read"));

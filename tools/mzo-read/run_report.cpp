@@ -1,5 +1,7 @@
 #include "run_report.h"
 
+#include "app/duration_text.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -12,7 +14,7 @@ QString progress_line_text(int adress, qint64 received, qint64 total, qint64 ela
                        .arg(adress)
                        .arg(received)
                        .arg(total)
-                       .arg(duration_text(elapsed_seconds));
+                       .arg(duration_text(std::chrono::seconds(elapsed_seconds)));
     if (!remaining.isEmpty())
         text += QStringLiteral(", осталось ") + remaining;
     return text;

@@ -10,7 +10,7 @@
 #include "tour.h"
 
 #include "core/models.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "ui/application.h"
 #include "ui/qt_translations.h"
 

@@ -542,7 +542,8 @@ void Tour::help()
 // that SQLite might give; shown, not run, since its end quits the program.
 void Tour::critical_error()
 {
-    const QString report = failure_report(std::make_exception_ptr(std::runtime_error("disk I/O error")));
+    const QString report =
+        failure_text(std::make_exception_ptr(std::runtime_error("disk I/O error")), FailureAudience::report);
     QMessageBox box(QMessageBox::Critical, CRITICAL_ERROR_TITLE, CRITICAL_ERROR_TEXT + report);
     stage.expect(QStringLiteral("critical error box"), titled(CRITICAL_ERROR_TITLE), [this](QWidget* w) {
         stage.shoot(w, QStringLiteral("critical-error"));

@@ -1,7 +1,7 @@
 #include "ui/dialogs/line_traffic_window.h"
 
 #include "device/line_traffic.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "ui/dialogs/window_logo.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
+#include "app/duration_text.h"
 #include "app/line_scan.h"
 #include "core/adresses.h"
 #include "core/exceptions.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
 
@@ -44,7 +45,7 @@ QString found_text(const LineScanResult& result)
                                 "перепутаны ли они), выбранный порт и преобразователь USB–RS-485.");
     if (!result.other_devices.isEmpty())
         lines << QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices);
-    const QString seconds = scan_seconds_text(result.elapsed_ms);
+    const QString seconds = duration_text(std::chrono::milliseconds(result.elapsed_ms), DurationForm::seconds);
     lines << (result.canceled
                   ? QStringLiteral("Поиск прерван: опрошено адресов %1 из %2 за %3 с")
                         .arg(result.asked)

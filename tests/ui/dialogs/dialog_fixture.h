@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the dialog tests: a temporary working directory with the
 // run-time files, a log in it, and small helpers for shown dialogs.
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 #include "support/file_contents.h"
 #include "support/qt_printers.h"
 #include "support/temp_workdir.h"

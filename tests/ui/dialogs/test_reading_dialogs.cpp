@@ -159,14 +159,4 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
     EXPECT_EQ(table->item(4, 0)->text(), QStringLiteral("1"));
 }
 
-TEST_F(ReadingDialogsTest, DurationText)
-{
-    const std::pair<qint64, QString> cases[] = {
-        {0, "00:00:00"}, {59, "00:00:59"}, {3599, "00:59:59"}, {86399, "23:59:59"},
-        {86400, "24:00:00"}, {100 * 3600 + 61, "100:01:01"}, {-5, "00:00:00"},
-    };
-    for (const auto& [seconds, text] : cases)
-        EXPECT_EQ(duration_text(seconds), text) << seconds;
-}
-
 }  // namespace

@@ -1,3 +1,3 @@
 #pragma once
 #include "workers/job.h"
-#include "logs_configs.h"
+#include "log/logs_configs.h"

@@ -1,1 +1,1 @@
-#include "logs_configs.h"  // the log is above the store
+#include "log/logs_configs.h"  // the log is above the store

@@ -1,6 +1,6 @@
 // The activity log: record layout in both outputs, roll-over, failures.
-#include "log_file_sink.h"
-#include "logs_configs.h"
+#include "log/log_file_sink.h"
+#include "log/logs_configs.h"
 #include "support/file_contents.h"
 #include "support/stream_capture.h"
 

@@ -1,4 +1,4 @@
-#include "log_file_sink.h"
+#include "log/log_file_sink.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "logs_configs.h"
+#include "log/logs_configs.h"
 
-#include "log_file_sink.h"
+#include "log/log_file_sink.h"
 
 #include <QCoreApplication>
 #include <QDir>

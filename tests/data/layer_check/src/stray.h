@@ -1,0 +1,2 @@
+#pragma once
+// A file at src/ root: no layer holds it.
