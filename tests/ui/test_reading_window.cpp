@@ -40,11 +40,18 @@ ReadingProgressDialog& progress_dialog_of(MainWindow& w)
     throw std::logic_error("the window has no progress dialog");
 }
 
+// The unit's received count as its worker reports it: to the run's
+// controller, the one that counts it.
+void count_received(MainWindow& w, int events)
+{
+    w.findChild<ReadingRunController*>()->count_received(0, events);
+}
+
 // One unit's packets as the worker reports them: the received count, then
 // the bar's recomputation.
 void receive_packet(MainWindow& w, int events)
 {
-    w.set_rec_trans_data(0, events);
+    count_received(w, events);
     w.set_progressbar_value(true);
 }
 
@@ -71,7 +78,7 @@ TEST_F(ReadingWindowSlotsTest, ElapsedAndRemainingTimeOnEveryTick)
         ReadingProgressDialog& dialog = progress_dialog_of(w);
         w.set_total_events_count(c.total);
         for (int tick = 0; tick < c.ticks; ++tick) {
-            w.set_rec_trans_data(0, c.per_tick);
+            count_received(w, c.per_tick);
             w.set_reading_progress_dialog_time();
         }
         EXPECT_EQ(dialog.time_passed->text(), c.passed);
