@@ -149,8 +149,6 @@ void MainWindow::start_reading_one_mzo(int adress)
     reading_progress_modal_dialog->label_mzo_adress->setText(QStringLiteral("Адрес МЗО-И: %1").arg(adress));
 }
 
-// The reading worker's documented receivers, forwarded (see the header).
-
 void MainWindow::reading_from_mzo_error(const QString& error_msg)
 {
     reading_run.take_unit_failure(error_msg);
@@ -159,6 +157,24 @@ void MainWindow::reading_from_mzo_error(const QString& error_msg)
 void MainWindow::get_mzo_reading_status(int adress, const QString& status)
 {
     reading_run.take_unit_status(adress, status);
+}
+
+void MainWindow::add_rows_in_results_reading_table()
+{
+    fill_mzo_reading_results_table(reading_statistic_modal_dialog->table, reading_run.results());
+    reading_statistic_modal_dialog->fit_to_content();
+}
+
+// Receivers of the one-second timer, after the running-time clock.
+
+void MainWindow::set_reading_progress_dialog_time()
+{
+    reading_run.tick_unit_clock();
+}
+
+void MainWindow::set_total_reading_time()
+{
+    reading_run.tick_run_clock();
 }
 
 void MainWindow::set_progressbar_value(bool ignored)
@@ -179,25 +195,6 @@ void MainWindow::stop_reading_after_finish(bool is_error)
 void MainWindow::cancel_all_mzo_reading(bool ignored)
 {
     reading_run.take_cancel_request(ignored);
-}
-
-void MainWindow::add_rows_in_results_reading_table()
-{
-    fill_mzo_reading_results_table(reading_statistic_modal_dialog->table, reading_run.results());
-    reading_statistic_modal_dialog->fit_to_content();
-}
-
-// Receivers of the one-second timer, after the running-time clock: the
-// window drives the run's clock.
-
-void MainWindow::set_reading_progress_dialog_time()
-{
-    reading_run.tick_unit_clock();
-}
-
-void MainWindow::set_total_reading_time()
-{
-    reading_run.tick_run_clock();
 }
 
 void MainWindow::show_reading_progress(int value)
