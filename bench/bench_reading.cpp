@@ -165,7 +165,7 @@ int main(int argc, char** argv)
                      [&error](const QString& text) { error = text; });
     WorkerThread owner(std::move(owned_worker));
     // Every queued row has arrived by then: the release is queued after them.
-    QObject::connect(&owner, &WorkerThread::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&owner, &WorkerThread::released, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     QElapsedTimer wall;
     const CpuTime process_cpu_start = cpu_time(RUSAGE_SELF);

@@ -6,46 +6,71 @@
 FileImportController::FileImportController(std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent)
     : QObject(parent), unacknowledged_packets(std::move(unacknowledged)), download_from_file_thread(this)
 {
+    connect(&download_from_file_thread, &JobThread::released, this, &FileImportController::take_release);
 }
 
-void FileImportController::download_from_file(const QString& filename, const QString& db_path)
+void FileImportController::start(const QString& filename, const QString& db_path)
 {
+    if (state_ != State::idle)
+        return;
     log_info(QStringLiteral("Старт загрузки журнала из файла"));
+    state_ = State::importing;
     // The earlier events are not deleted here: the worker deletes them inside
     // the import's transaction, so a failed import leaves the store as it was.
-    emit batch_started();
+    emit import_started();
 
     auto worker = std::make_unique<DownloadingFromFileWorker>(filename, db_path);
     using W = DownloadingFromFileWorker;
     using F = FileImportController;
     connect(worker.get(), &W::new_table_row, this, &F::new_table_row);
-    connect(worker.get(), &W::exit_thread_after_finish, this, &F::stop_downloading_from_file_after_finish);
-    connect(worker.get(), &W::downloading_error, this, &F::downloading_from_file_error);
+    connect(worker.get(), &W::exit_thread_after_finish, this, &F::take_success);
+    connect(worker.get(), &W::downloading_error, this, &F::take_failure);
     download_from_file_thread.start(std::move(worker));
 }
 
-void FileImportController::stop_downloading_from_file_after_finish(const QString& filename)
+void FileImportController::stop()
+{
+    // Also a worker whose outcome has come: its thread may still be ending.
+    download_from_file_thread.stop();
+    if (state_ == State::importing)
+        state_ = State::stopping;
+}
+
+void FileImportController::wait()
+{
+    download_from_file_thread.wait();
+}
+
+void FileImportController::take_success(const QString& filename)
 {
     // The store holds the file's events now.
     unacknowledged_packets->forget_all();
-    download_from_file_thread.quit();
-    try {
-        emit finished(filename);
-    } catch (...) {
-        emit batch_ended();
-        throw;
-    }
-    emit batch_ended();
+    end_import([&] { emit succeeded(filename); });
 }
 
-void FileImportController::downloading_from_file_error(bool)
+void FileImportController::take_failure(bool)
 {
+    end_import([&] { emit failed(); });
+}
+
+template <typename Outcome>
+void FileImportController::end_import(Outcome outcome)
+{
+    // The import is over; its worker's thread ends by itself, and a new
+    // import may start meanwhile (JobThread drops the old one).
+    state_ = State::idle;
     download_from_file_thread.quit();
     try {
-        emit failed();
+        outcome();
     } catch (...) {
-        emit batch_ended();
+        emit import_ended();
         throw;
     }
-    emit batch_ended();
+    emit import_ended();
+}
+
+void FileImportController::take_release()
+{
+    state_ = State::idle;
+    emit released();
 }

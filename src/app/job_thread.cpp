@@ -12,11 +12,11 @@ void JobThread::start(std::unique_ptr<Worker> worker)
     current_.reset();
     // A child, so that the job is found among the controller's objects.
     current_ = std::make_unique<WorkerThread>(std::move(worker), this);
-    // Queued: the owner is dropped after its `finished` has been emitted,
+    // Queued: the owner is dropped after its `released` has been emitted,
     // never from inside it.
     const quint64 job = ++job_;
     connect(
-        current_.get(), &WorkerThread::finished, this, [this, job] { drop(job); }, Qt::QueuedConnection);
+        current_.get(), &WorkerThread::released, this, [this, job] { drop(job); }, Qt::QueuedConnection);
     current_->start();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// How every controller owns the worker of its job: one WorkerThread at a
+// How every controller owns the worker of its job (not a thread itself: the
+// holder of the job's current WorkerThread): one WorkerThread at a
 // time, from the job's start until its thread has ended and the worker is
 // released. Then the owner is dropped and `released` follows: the port (or
 // the store) is free and the job's last signal has been handled. A new job

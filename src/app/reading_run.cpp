@@ -28,7 +28,7 @@ ReadingRunController::ReadingRunController(std::shared_ptr<const CodesDictionary
       unacknowledged_packets(std::move(unacknowledged)),
       event_log_reading_thread(this)
 {
-    connect(&event_log_reading_thread, &JobThread::released, this, &ReadingRunController::go_on_when_released);
+    connect(&event_log_reading_thread, &JobThread::released, this, &ReadingRunController::take_release);
 }
 
 std::optional<QString> ReadingRunController::refusal(const QList<int>& adresses_param, const QString& port_param,
@@ -46,35 +46,45 @@ std::optional<QString> ReadingRunController::refusal(const QList<int>& adresses_
     return std::nullopt;
 }
 
-void ReadingRunController::start_reading_all_mzo(const QString& port_param, const QList<int>& adresses_param)
+void ReadingRunController::start(const QString& port_param, const QList<int>& adresses_param)
 {
     port = port_param;
     adresses = adresses_param;
     count_of_adresses = adresses.size();
     next_adress_index = 0;
-    run_in_progress = true;
     // The store has been emptied: no packet it held can come again.
     unacknowledged_packets->forget_all();
-    is_mzo_reading_canceled = false;
+    mzo_reading_canceled = false;
     mzo_log_reading_results.clear();
     total_reading_progress_time = 0;
     start_next_unit();
+}
+
+void ReadingRunController::stop()
+{
+    stop_unit();
+    cancel_remaining_units();
+}
+
+void ReadingRunController::wait()
+{
+    event_log_reading_thread.wait();
 }
 
 void ReadingRunController::start_next_unit()
 {
     while (next_adress_index < adresses.size()) {
         const int adress = adresses.at(next_adress_index++);
-        if (!is_mzo_reading_canceled) {
-            start_reading_one_mzo(adress);
+        if (!mzo_reading_canceled) {
+            start_unit(adress);
             return;
         }
     }
-    run_in_progress = false;
+    step = Step::idle;
     emit run_finished();
 }
 
-void ReadingRunController::start_reading_one_mzo(int adress)
+void ReadingRunController::start_unit(int adress)
 {
     log_info(QStringLiteral("Попытка чтения всего журнала. Адрес МЗО-И: %1").arg(adress));
 
@@ -84,19 +94,19 @@ void ReadingRunController::start_reading_one_mzo(int adress)
     using R = ReadingRunController;
     W* w = worker.get();
     connect(w, &W::new_table_row, this, &R::new_table_row);
-    connect(w, &W::data_rec_trans, this, &R::set_rec_trans_data);
+    // The unit's received events are counted here, from its own worker only.
+    connect(w, &W::data_rec_trans, this, &R::count_received);
     connect(w, &W::data_rec_trans, this, &R::data_rec_trans);
-    connect(w, &W::total_events_count, this, &R::set_total_events_count);
-    connect(w, &W::progressbar_update, this, &R::set_progressbar_value);
-    connect(w, &W::exit_thread_after_finish, this, &R::stop_reading_after_finish);
+    connect(w, &W::total_events_count, this, &R::take_events_count);
+    connect(w, &W::progressbar_update, this, &R::take_progress);
+    connect(w, &W::exit_thread_after_finish, this, &R::take_unit_end);
     connect(w, &W::tx_rx, this, &R::tx_rx);
-    connect(w, &W::reading_error, this, &R::reading_from_mzo_error);
-    connect(w, &W::mzo_reading_result, this, &R::get_mzo_reading_status);
-    connect(w, &W::cancel_all_mzo_reading, this, &R::cancel_all_mzo_reading);
-    connect(w, &W::unit_failure_cause, this, &R::keep_unit_failure_cause);
+    connect(w, &W::reading_error, this, &R::take_unit_failure);
+    connect(w, &W::mzo_reading_result, this, &R::take_unit_status);
+    connect(w, &W::cancel_all_mzo_reading, this, &R::take_cancel_request);
+    connect(w, &W::unit_failure_cause, this, &R::take_failure_cause);
 
-    unit_in_progress = true;
-    unit_end_announced = false;
+    step = Step::unit_reading;
     one_reading_rec_packets_count = 0;
     reading_progress_dialog_time = 0;
     unit_failure_cause.clear();
@@ -106,7 +116,7 @@ void ReadingRunController::start_reading_one_mzo(int adress)
 
 // The unit's clock runs only between its first packet and a full bar; the
 // estimate assumes the rate so far holds for the entries left.
-void ReadingRunController::set_reading_progress_dialog_time()
+void ReadingRunController::tick_unit_clock()
 {
     if (progressbar_value >= 100 || one_reading_rec_packets_count <= 0)
         return;
@@ -116,40 +126,40 @@ void ReadingRunController::set_reading_progress_dialog_time()
                                              reading_progress_dialog_time));
 }
 
-void ReadingRunController::set_total_reading_time()
+void ReadingRunController::tick_run_clock()
 {
     ++total_reading_progress_time;
 }
 
 // The unit's values as they stood when its status arrived, just before its end is handled.
-void ReadingRunController::get_mzo_reading_status(int adress, const QString& status)
+void ReadingRunController::take_unit_status(int adress, const QString& status)
 {
     // Late news of a unit whose run was abandoned.
-    if (!unit_in_progress)
+    if (step != Step::unit_reading)
         return;
     mzo_log_reading_results.append(MZOReadingResult{adress, status, count_of_log_entries_in_mzo,
                                                     one_reading_rec_packets_count, reading_progress_dialog_time,
                                                     unit_failure_cause});
 }
 
-void ReadingRunController::keep_unit_failure_cause(int, const QString& cause)
+void ReadingRunController::take_failure_cause(int, const QString& cause)
 {
     unit_failure_cause = cause;
 }
 
 // The worker reports 0 first, then the unit's real count once it has read it.
-void ReadingRunController::set_total_events_count(int total_events_count)
+void ReadingRunController::take_events_count(int total_events_count)
 {
     count_of_log_entries_in_mzo = total_events_count;
 }
 
-void ReadingRunController::set_rec_trans_data(int, int rec)
+void ReadingRunController::count_received(int, int rec)
 {
     one_reading_rec_packets_count += rec;
 }
 
 // The bar's range is 0 to 100; a larger share leaves it as it was.
-void ReadingRunController::set_progressbar_value(bool)
+void ReadingRunController::take_progress(bool)
 {
     if (count_of_log_entries_in_mzo <= 0)
         return;
@@ -160,9 +170,9 @@ void ReadingRunController::set_progressbar_value(bool)
     emit progress_changed(progressbar_value);
 }
 
-void ReadingRunController::stop_reading_after_finish(bool is_error)
+void ReadingRunController::take_unit_end(bool is_error)
 {
-    if (!unit_in_progress)
+    if (step != Step::unit_reading)
         return;
     try {
         end_unit(is_error);
@@ -173,16 +183,16 @@ void ReadingRunController::stop_reading_after_finish(bool is_error)
     unit_end_handled();
 }
 
-void ReadingRunController::reading_from_mzo_error(const QString& error_msg)
+void ReadingRunController::take_unit_failure(const QString& error_msg)
 {
-    if (!unit_in_progress)
+    if (step != Step::unit_reading)
         return;
     try {
         emit reading_failed(error_msg);
         end_unit(true);
         // In a run of several addresses the failure shows in the results.
         if (count_of_adresses == 1)
-            emit show_reading_error(error_msg);
+            emit failure_to_show(error_msg);
     } catch (...) {
         abandon_run();
         throw;
@@ -192,10 +202,9 @@ void ReadingRunController::reading_from_mzo_error(const QString& error_msg)
 
 void ReadingRunController::abandon_run()
 {
-    is_mzo_reading_canceled = true;
+    mzo_reading_canceled = true;
     event_log_reading_thread.stop();
-    unit_in_progress = false;
-    run_in_progress = false;
+    step = Step::idle;
 }
 
 void ReadingRunController::end_unit(bool is_error)
@@ -218,19 +227,27 @@ void ReadingRunController::end_unit(bool is_error)
     emit unit_finished(is_error);
 }
 
+// A receiver that ran a modal loop may have let the release through
+// meanwhile, or the release is still to come: either way the next unit waits
+// for the later of the two.
 void ReadingRunController::unit_end_handled()
 {
-    if (!unit_in_progress)
+    if (step != Step::unit_reading)
         return;
-    unit_end_announced = true;
-    go_on_when_released();
+    step = Step::unit_ended;
+    go_on_once_ended_and_released();
 }
 
-void ReadingRunController::go_on_when_released()
+void ReadingRunController::take_release()
 {
-    if (!unit_in_progress || !unit_end_announced || event_log_reading_thread.is_on_line())
+    go_on_once_ended_and_released();
+}
+
+void ReadingRunController::go_on_once_ended_and_released()
+{
+    if (step != Step::unit_ended || event_log_reading_thread.is_on_line())
         return;
-    unit_in_progress = false;
+    step = Step::between_units;
     // Queued: whoever handled the unit's end is back in its event loop
     // (a window's progress dialog has left its modal loop) before the next
     // unit starts.
@@ -239,6 +256,9 @@ void ReadingRunController::go_on_when_released()
 
 void ReadingRunController::go_on()
 {
+    // A run abandoned meanwhile goes no further.
+    if (step != Step::between_units)
+        return;
     try {
         emit unit_released();
     } catch (...) {
@@ -248,17 +268,17 @@ void ReadingRunController::go_on()
     start_next_unit();
 }
 
-void ReadingRunController::cancel_all_mzo_reading(bool)
+void ReadingRunController::take_cancel_request(bool)
 {
-    is_mzo_reading_canceled = true;
+    mzo_reading_canceled = true;
 }
 
-void ReadingRunController::cancel_current_reading_worker()
+void ReadingRunController::stop_unit()
 {
     event_log_reading_thread.stop();
 }
 
-void ReadingRunController::set_mzo_reading_canceled()
+void ReadingRunController::cancel_remaining_units()
 {
-    is_mzo_reading_canceled = true;
+    mzo_reading_canceled = true;
 }

@@ -7,12 +7,12 @@
 // a reader without one, shows. It shows nothing and runs no modal loop.
 //
 // A run, in the thread that owns the controller:
-//   start_reading_all_mzo(port, adresses), then for each address not skipped:
+//   start(port, adresses), then for each address not skipped:
 //     unit_started(adress);
 //     new_table_row, data_rec_trans, tx_rx, progress_changed, and on every
-//       tick unit_time_changed;
-//     unit_finished(is_error), then show_reading_error(message) when the
-//       unit of a one-address run failed;
+//       tick_unit_clock unit_time_changed;
+//     unit_finished(is_error), then failure_to_show(message) when the unit
+//       of a one-address run failed;
 //     unit_released() once the receivers of those have returned and the
 //       worker and its thread are gone (the port is free);
 //   run_finished(): mzo_log_reading_results and total_reading_progress_time
@@ -24,6 +24,10 @@
 // A receiver of a unit's end or release that throws ends the run where it
 // stands: the worker is told to stop, no further unit starts, the run is no
 // longer in progress (without run_finished), and the failure goes on.
+//
+// The unit's end and its worker's release come in either order; the next
+// unit waits for both (Step below). The controller has no clock of its own:
+// its owner calls tick_unit_clock and tick_run_clock once a second.
 #include "app/job_thread.h"
 #include "app/reading_result.h"
 #include "core/events_codes.h"
@@ -41,6 +45,12 @@
 class ReadingRunController : public QObject {
     Q_OBJECT
 public:
+    // Where the run stands. A unit goes unit_reading → unit_ended (its end
+    // announced and its receivers returned) → between_units (its worker
+    // released too; the next unit, or the run's end, is on its way) →
+    // unit_reading of the next unit, or idle.
+    enum class Step { idle, unit_reading, unit_ended, between_units };
+
     // `codes`: the dictionary the workers store descriptions from;
     // `unacknowledged`: shared by every device worker of the program.
     ReadingRunController(std::shared_ptr<const CodesDictionary> codes,
@@ -57,12 +67,18 @@ public:
     std::optional<QString> refusal(const QList<int>& adresses, const QString& port, bool monitoring_running);
     // The store has been emptied: reads the units of `adresses` in the
     // list's order on `port`. Starts the first unit before it returns.
-    void start_reading_all_mzo(const QString& port, const QList<int>& adresses);
-    // From start_reading_all_mzo until run_finished.
-    bool is_run_in_progress() const { return run_in_progress; }
+    void start(const QString& port, const QList<int>& adresses);
+    // The whole run's cancel: the current unit's worker stops at its next
+    // check (the unit ends "Отмена"), and no further unit is started.
+    void stop();
+    // Blocks until the current unit's thread has ended (after stop(), for a close).
+    void wait();
+    // From start until run_finished.
+    bool is_run_in_progress() const { return step != Step::idle; }
+    Step current_step() const { return step; }
 
     // State of the run and of the current unit, read-only.
-    bool reading_canceled() const { return is_mzo_reading_canceled; }
+    bool is_mzo_reading_canceled() const { return mzo_reading_canceled; }
     const QList<MZOReadingResult>& results() const { return mzo_log_reading_results; }
     qint64 unit_events_count() const { return count_of_log_entries_in_mzo; }
     qint64 unit_received_count() const { return one_reading_rec_packets_count; }
@@ -70,28 +86,27 @@ public:
     qint64 run_seconds() const { return total_reading_progress_time; }
     // The current unit's worker and thread while it is read, else null.
     const WorkerThread* reading_worker_thread() const { return event_log_reading_thread.worker_thread(); }
-    JobThread& worker_thread() { return event_log_reading_thread; }
 
 public slots:
-    // Receivers of a one-second timer: the unit's elapsed time (only between
+    // The owner's one-second clock: the unit's elapsed time (only between
     // its first packet and a full bar) and the run's total time.
-    void set_reading_progress_dialog_time();
-    void set_total_reading_time();
+    void tick_unit_clock();
+    void tick_run_clock();
 
-    // Receivers of the current unit's worker.
-    void get_mzo_reading_status(int adress, const QString& status);
-    void set_total_events_count(int total_events_count);
-    void set_rec_trans_data(int trans, int rec);
-    void set_progressbar_value(bool ignored = false);
-    void stop_reading_after_finish(bool is_error);
-    void reading_from_mzo_error(const QString& error_msg);
-    void cancel_all_mzo_reading(bool ignored = true);
-    void keep_unit_failure_cause(int adress, const QString& cause);
+    // Receivers of the current unit's worker (connected by the controller).
+    void take_unit_status(int adress, const QString& status);
+    void take_events_count(int total_events_count);
+    void count_received(int trans, int rec);
+    void take_progress(bool ignored = false);
+    void take_unit_end(bool is_error);
+    void take_unit_failure(const QString& error_msg);
+    void take_cancel_request(bool ignored = true);
+    void take_failure_cause(int adress, const QString& cause);
 
-    // The user's cancel: the current unit's worker stops at its next check,
-    // and no further unit is started.
-    void cancel_current_reading_worker();
-    void set_mzo_reading_canceled();
+    // The progress dialog's "Отмена", in this order: the current unit's
+    // worker stops at its next check, and no further unit is started.
+    void stop_unit();
+    void cancel_remaining_units();
 
 signals:
     void unit_started(int adress);
@@ -101,7 +116,9 @@ signals:
     void unit_time_changed(qint64 elapsed_seconds, double remaining_seconds);
     // The unit has ended: by success (false), or by a failure or cancel (true).
     void unit_finished(bool is_error);
-    void show_reading_error(const QString& message);
+    // The unit of a one-address run failed: its message is for the user (in
+    // a longer run the failure shows in the results).
+    void failure_to_show(const QString& message);
     // Every failed unit's message, whatever the run's length, just before
     // its unit_finished (a reader without a window tells a port that could
     // not be opened from the unit's failure by it).
@@ -116,14 +133,17 @@ signals:
 
 private:
     void start_next_unit();
-    void start_reading_one_mzo(int adress);
+    void start_unit(int adress);
     // The unit's end before its announcement: the worker stops, the bar
     // goes back to 0, the log says how the unit went.
     void end_unit(bool is_error);
     // The unit's end has been announced and its receivers have returned.
     void unit_end_handled();
-    // Goes on once the unit's end has been handled and its worker released.
-    void go_on_when_released();
+    // The unit's worker and thread are gone.
+    void take_release();
+    // Once the unit's end is handled and its worker released, whichever came
+    // last: the next unit, from the owner's event loop.
+    void go_on_once_ended_and_released();
     void go_on();
     // A receiver has thrown: see the top of the file.
     void abandon_run();
@@ -133,19 +153,19 @@ private:
     WorkerTiming worker_timing;
     QString store_path;
 
+    Step step = Step::idle;
+
     // The run
     QString port;
     QList<int> adresses;
     int next_adress_index = 0;
-    bool run_in_progress = false;
     int count_of_adresses = 0;
-    bool is_mzo_reading_canceled = false;
+    // The run's cancel flag: no further unit; stays set after the run.
+    bool mzo_reading_canceled = false;
     QList<MZOReadingResult> mzo_log_reading_results;
     qint64 total_reading_progress_time = 0;  // whole seconds
 
     // The current unit
-    bool unit_in_progress = false;
-    bool unit_end_announced = false;
     qint64 count_of_log_entries_in_mzo = 0;
     qint64 one_reading_rec_packets_count = 0;
     qint64 reading_progress_dialog_time = 0;  // whole seconds: nothing wraps after a day

@@ -3,10 +3,12 @@
 // the event table and the status-bar row.
 //
 // The window composes: the long-running jobs (the reading run, monitoring,
-// the import, the scan of the line) are controllers of their own (src/app) that own
-// their workers and hold the jobs' state; the window connects their signals
-// to its widgets, shows the dialogs and runs their modal loops. Its slots of
-// the jobs forward to the controllers.
+// the import, the scan of the line) are controllers of their own (src/app)
+// that own their workers and hold the jobs' state; the window connects their
+// signals to its slots, shows the dialogs and runs their modal loops. The
+// controllers' receivers have names of their own; a slot of the window that
+// bears a worker signal's documented receiver name and that nothing connects
+// forwards to its controller (see "Reading run" below).
 //
 // The class is organised by feature. Each feature is a group of slots below
 // and one source file of its own (main_window_<feature>.cpp) that also holds
@@ -71,9 +73,9 @@ public:
     // The widgets, for tests and tools (each is also found by its objectName).
     const MainWindowUi& widgets() const { return ui; }
 
-    // Pauses of the device workers the window starts; the real values unless
-    // a test shortens them. The workers record into the window's own ring
-    // unless `timing` names another.
+    // Pauses of the device workers of the window's jobs; the real values
+    // unless a test shortens them. The workers record into the window's own
+    // ring unless `timing` names another.
     void set_worker_timing(const WorkerTiming& timing);
     // The ring of the line's traffic that every device worker of the window records into.
     const std::shared_ptr<LineTraffic>& traffic() const { return line_traffic; }
@@ -108,8 +110,6 @@ public:
     QString line_scan_port() const override;
     bool is_monitoring_on_line() const override;
     void add_rows_in_results_reading_table();
-    // The current unit's worker and thread while a unit is read, else null.
-    const WorkerThread* reading_worker_thread() const { return reading_run.reading_worker_thread(); }
 
 public slots:
     // Event table (main_window_table.cpp)
@@ -118,11 +118,9 @@ public slots:
 
     // Status bar (main_window_status_bar.cpp)
     void set_statusbar_time();
-    // Adds to the sent and received totals and to the reading run's
-    // received-events counter of its unit.
+    // Every job's traffic: adds to the sent and received totals. The reading
+    // run counts its unit's received events itself, from its own worker.
     void set_rec_trans_data(int trans, int rec);
-    // Adds to the sent and received totals only.
-    void show_traffic(int trans, int rec);
     void set_loaded_events_count(bool ignored = false);
     void get_rx_tx_blink(const QString& text);
 
@@ -133,10 +131,15 @@ public slots:
     void select_mzo_adress();
     // A unit has started: the progress dialog shows it until its end.
     void start_reading_one_mzo(int adress);
-    void reading_from_mzo_error(const QString& error_msg);
-    void get_mzo_reading_status(int adress, const QString& status);
+    // The one-second timer's: the unit's and the run's times.
     void set_reading_progress_dialog_time();
     void set_total_reading_time();
+    // The reading worker's documented receivers. Nothing connects them: the
+    // run's controller receives its worker's signals itself, so that a run
+    // without a window (mzo-read) is the same run. Each forwards to the
+    // controller's receiver, for whoever drives a unit's signals by hand.
+    void reading_from_mzo_error(const QString& error_msg);
+    void get_mzo_reading_status(int adress, const QString& status);
     void set_progressbar_value(bool ignored = false);
     void set_total_events_count(int total_events_count);
     void stop_reading_after_finish(bool is_error);
@@ -156,6 +159,7 @@ public slots:
     // Export and import (main_window_files.cpp)
     void save_to_file();
     void download_from_file();
+    // The import's end: succeeded, failed.
     void stop_downloading_from_file_after_finish(const QString& filename);
     void downloading_from_file_error(bool ignored = true);
 

@@ -46,13 +46,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::leave_jobs()
 {
     is_window_closed = true;
-    if (monitoring.is_running())
-        monitoring.stop_monitoring();
-    reading_run.set_mzo_reading_canceled();
     stop_jobs();
     // A dialog still open would keep its loop, and with it the program, from
     // ending. The import's dialog, once closed, ends the import's modal
-    // loop; a stopped import ends without its finish or error signal.
+    // loop; a stopped import ends without its succeeded or failed signal.
     QDialog* const dialogs[] = {monitoring_dialog.data(),
                                 port_wait_dialog.data(),
                                 downloading_from_file_dialog.get(),
@@ -68,16 +65,16 @@ void MainWindow::leave_jobs()
 
 void MainWindow::stop_jobs()
 {
-    reading_run.worker_thread().stop();
-    monitoring.worker_thread().stop();
-    file_import.worker_thread().stop();
+    reading_run.stop();
+    monitoring.stop();
+    file_import.stop();
     line_scan.stop();
 }
 
 void MainWindow::wait_for_jobs()
 {
-    reading_run.worker_thread().wait();
-    monitoring.worker_thread().wait();
-    file_import.worker_thread().wait();
+    reading_run.wait();
+    monitoring.wait();
+    file_import.wait();
     line_scan.wait();
 }

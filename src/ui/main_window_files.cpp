@@ -44,7 +44,7 @@ void MainWindow::setup_files()
 
     using F = FileImportController;
     connect(&file_import, &F::new_table_row, this, &MainWindow::add_row_in_table);
-    connect(&file_import, &F::finished, this, &MainWindow::stop_downloading_from_file_after_finish);
+    connect(&file_import, &F::succeeded, this, &MainWindow::stop_downloading_from_file_after_finish);
     connect(&file_import, &F::failed, this, [this] { downloading_from_file_error(); });
 }
 
@@ -100,7 +100,7 @@ void MainWindow::download_from_file()
     // The table shows the file's rows once the import has replaced the store.
     ui.table->setSortingEnabled(false);
     table_model->clear();
-    file_import.download_from_file(filename, store_session.path());
+    file_import.start(filename, store_session.path());
     start_timer();
 
     // The finish or error slot closes the dialog. Nothing may follow the

@@ -42,12 +42,12 @@ void MainWindow::setup_monitoring()
     connect(&monitoring, &M::stored_events_changed, this, [this] { set_loaded_events_count(); });
     connect(&monitoring, &M::tx_rx, this, &MainWindow::get_rx_tx_blink);
     connect(&monitoring, &M::failed, this, &MainWindow::monitoring_error);
-    connect(&monitoring, &M::sorting_allowed, this, &MainWindow::set_sorting_disabled_while_monitoring);
+    connect(&monitoring, &M::set_sorting_enable, this, &MainWindow::set_sorting_disabled_while_monitoring);
     connect(&monitoring, &M::event_codes_changed, this, [this] { update_event_code_filter(); });
     connect(&monitoring, &M::refill_table, this, &MainWindow::refill_table_beside_monitoring);
     // An import replaces the stored events: monitoring's rows wait for its end.
-    connect(&file_import, &FileImportController::batch_started, &monitoring, &M::hold_rows);
-    connect(&file_import, &FileImportController::batch_ended, &monitoring, &M::release_rows);
+    connect(&file_import, &FileImportController::import_started, &monitoring, &M::hold_rows);
+    connect(&file_import, &FileImportController::import_ended, &monitoring, &M::release_rows);
 }
 
 void MainWindow::manage_monitoring()
@@ -73,7 +73,7 @@ void MainWindow::start_monitoring()
     ui.label_monitoring_process_in_progress->setText(MONITORING_NOTICE);
     ui.table->setSortingEnabled(false);
     start_timer();
-    monitoring.start_monitoring(port);
+    monitoring.start(port);
 }
 
 bool MainWindow::wait_for_stopped_monitoring()
@@ -102,7 +102,7 @@ void MainWindow::stop_monitoring()
 {
     ui.btn_monitoring->setText(START_MONITORING_TEXT);
     ui.label_monitoring_process_in_progress->clear();
-    monitoring.stop_monitoring();
+    monitoring.stop();
 
     ui.table->setSortingEnabled(true);
     update_event_code_filter();

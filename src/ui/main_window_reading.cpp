@@ -48,13 +48,12 @@ void MainWindow::setup_reading()
     using R = ReadingRunController;
     connect(&reading_run, &R::unit_started, this, &MainWindow::start_reading_one_mzo);
     connect(&reading_run, &R::new_table_row, this, &MainWindow::add_row_in_table);
-    // The run counts its unit's received events itself.
-    connect(&reading_run, &R::data_rec_trans, this, &MainWindow::show_traffic);
+    connect(&reading_run, &R::data_rec_trans, this, &MainWindow::set_rec_trans_data);
     connect(&reading_run, &R::tx_rx, this, &MainWindow::get_rx_tx_blink);
     connect(&reading_run, &R::progress_changed, this, &MainWindow::show_reading_progress);
     connect(&reading_run, &R::unit_time_changed, this, &MainWindow::show_reading_times);
     connect(&reading_run, &R::unit_finished, this, &MainWindow::show_unit_result);
-    connect(&reading_run, &R::show_reading_error, this, &MainWindow::show_reading_error);
+    connect(&reading_run, &R::failure_to_show, this, &MainWindow::show_reading_error);
     connect(&reading_run, &R::unit_released, this, [this] { set_loaded_events_count(); });
 }
 
@@ -100,7 +99,7 @@ void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
     cancel_filtering();
     table_model->clear();
 
-    reading_run.start_reading_all_mzo(port, adresses);
+    reading_run.start(port, adresses);
     // Each pass runs one loop. Once the window is closed or the application
     // quits, the run is left where it stands (its worker stopped): a loop
     // run after a quit returns at once, -1 for a plain event loop.
@@ -153,12 +152,12 @@ void MainWindow::start_reading_one_mzo(int adress)
 
 void MainWindow::reading_from_mzo_error(const QString& error_msg)
 {
-    reading_run.reading_from_mzo_error(error_msg);
+    reading_run.take_unit_failure(error_msg);
 }
 
 void MainWindow::get_mzo_reading_status(int adress, const QString& status)
 {
-    reading_run.get_mzo_reading_status(adress, status);
+    reading_run.take_unit_status(adress, status);
 }
 
 void MainWindow::add_rows_in_results_reading_table()
@@ -171,32 +170,32 @@ void MainWindow::add_rows_in_results_reading_table()
 
 void MainWindow::set_reading_progress_dialog_time()
 {
-    reading_run.set_reading_progress_dialog_time();
+    reading_run.tick_unit_clock();
 }
 
 void MainWindow::set_total_reading_time()
 {
-    reading_run.set_total_reading_time();
+    reading_run.tick_run_clock();
 }
 
 void MainWindow::set_progressbar_value(bool ignored)
 {
-    reading_run.set_progressbar_value(ignored);
+    reading_run.take_progress(ignored);
 }
 
 void MainWindow::set_total_events_count(int total_events_count)
 {
-    reading_run.set_total_events_count(total_events_count);
+    reading_run.take_events_count(total_events_count);
 }
 
 void MainWindow::stop_reading_after_finish(bool is_error)
 {
-    reading_run.stop_reading_after_finish(is_error);
+    reading_run.take_unit_end(is_error);
 }
 
 void MainWindow::cancel_all_mzo_reading(bool ignored)
 {
-    reading_run.cancel_all_mzo_reading(ignored);
+    reading_run.take_cancel_request(ignored);
 }
 
 void MainWindow::show_reading_progress(int value)
@@ -249,12 +248,12 @@ void MainWindow::show_reading_result(SuccessReadingSingleMZODialog& dialog)
 
 void MainWindow::cancel_current_reading_worker()
 {
-    reading_run.cancel_current_reading_worker();
+    reading_run.stop_unit();
 }
 
 void MainWindow::set_mzo_reading_canceled()
 {
-    reading_run.set_mzo_reading_canceled();
+    reading_run.cancel_remaining_units();
 }
 
 void MainWindow::exec_cancelling_reading_process_dialog()

@@ -70,12 +70,6 @@ void MainWindow::rx_tx_blink(const QString& command)
 
 void MainWindow::set_rec_trans_data(int trans, int rec)
 {
-    show_traffic(trans, rec);
-    reading_run.set_rec_trans_data(trans, rec);
-}
-
-void MainWindow::show_traffic(int trans, int rec)
-{
     total_trans_packets_count += trans;
     total_rec_packets_count += rec;
     ui.label_trans_packets->setText(QStringLiteral("Передано:  %1").arg(total_trans_packets_count));

@@ -94,7 +94,8 @@ signals:
     void event_code_filter_update(bool update);
     void show_downloading_dialog(bool show);
     void new_table_row(const Event& event);
-    void set_sorting_enable(bool enable);
+    // The table may be sorted while monitoring (true) or not.
+    void set_sorting_enable(bool is_enabled);
 
 protected:
     // Runs `step` up to CONNECTION_ATTEMPTS_COUNT times, `announce` before each

@@ -118,8 +118,9 @@ void ReadingMZOWorker::run()
     } catch (...) {
         failure = std::current_exception();
     }
-    // The port is free before the unit's end is announced: the window starts
-    // the next unit from these signals.
+    // The port is free before the unit's end is announced: whoever receives
+    // the end may use the line at once. The next unit starts only once this
+    // worker has been released (ReadingRunController).
     client.reset();
     close_session();
 

@@ -84,10 +84,10 @@ void WorkerThread::release()
 {
     if (released_ || !thread_)
         return;
-    // `finished` has been emitted; wait for the thread's very end.
+    // QThread::finished has been emitted; wait for the thread's very end.
     wait_for_run_end();
     worker_.reset();
     thread_.reset();
     released_ = true;
-    emit finished();
+    emit released();
 }

@@ -1,17 +1,18 @@
 #pragma once
 // The owner of one worker and its thread. The only place in the program that
-// creates a QThread.
+// creates a QThread; JobThread (app/job_thread.h) holds one at a time for a
+// controller.
 //
 //   auto worker = std::make_unique<ReadingMZOWorker>(port, adress, codes);
-//   connect(worker.get(), &ReadingMZOWorker::mzo_reading_result, window, ...);
+//   connect(worker.get(), &ReadingMZOWorker::mzo_reading_result, controller, ...);
 //   auto thread = std::make_unique<WorkerThread>(std::move(worker));
-//   connect(thread.get(), &WorkerThread::finished, window, ...);  // the port is free, the next may start
+//   connect(thread.get(), &WorkerThread::released, controller, ...);  // the port is free
 //   thread->start();
 //   ...
-//   thread->stop();  // the user's stop; `finished` follows once run has returned
+//   thread->stop();  // the user's stop; `released` follows once run has returned
 //
 // Once `run` has returned the thread ends by itself; the worker and the thread
-// are then released in the owner's thread and `finished` is emitted. Destroying
+// are then released in the owner's thread and `released` is emitted. Destroying
 // the owner while the worker runs stops it and waits for the thread to end.
 #include "workers/worker.h"
 
@@ -42,7 +43,7 @@ public:
     // Asks the thread to end; it ends anyway once `run` has returned.
     void quit();
     // Waits until the thread has ended (true) or the time is up (false). The
-    // release and `finished` follow in the owner's event loop, not here.
+    // release and `released` follow in the owner's event loop, not here.
     bool wait(unsigned long milliseconds = ULONG_MAX);
 
     // Started and not yet released.
@@ -54,7 +55,7 @@ signals:
     // The thread has ended and the worker and the thread are released.
     // Emitted once, in the owner's thread. To drop the owner from a slot of
     // this signal, use deleteLater.
-    void finished();
+    void released();
 
 private:
     void release();

@@ -1,6 +1,6 @@
-// Monitoring and the import as controllers, without a window: the bounds of
-// their rows, monitoring's rows held back while an import replaces the
-// store, failures, and the port held by a stopped worker until its release.
+// Monitoring as a controller, without a window: the bounds of its bursts,
+// its rows held back while an import replaces the store, failures, and the
+// port held by a stopped worker until its release.
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
@@ -23,8 +23,8 @@ protected:
         monitoring.set_worker_timing(FAST_TIMING);
         monitoring.set_store_path(DB_FILE_NAME);
         using M = MonitoringController;
-        QObject::connect(&monitoring, &M::batch_started, [this] { announced << QStringLiteral("batch_started"); });
-        QObject::connect(&monitoring, &M::batch_ended, [this] { announced << QStringLiteral("batch_ended"); });
+        QObject::connect(&monitoring, &M::burst_started, [this] { announced << QStringLiteral("burst_started"); });
+        QObject::connect(&monitoring, &M::burst_ended, [this] { announced << QStringLiteral("burst_ended"); });
         QObject::connect(&monitoring, &M::new_table_row, [this](const Event& event) {
             announced << QStringLiteral("row");
             rows << event.number;
@@ -42,8 +42,8 @@ protected:
     }
     ~MonitoringControllerTest() override
     {
-        monitoring.stop_monitoring();
-        monitoring.worker_thread().wait();
+        monitoring.stop();
+        monitoring.wait();
     }
 
     int count(const QString& name) const { return announced.count(name); }
@@ -52,44 +52,44 @@ protected:
     QList<qint64> rows;
 };
 
-// An import beside monitoring: its batch_started holds monitoring's rows
-// back, its batch_ended lets the table be filled afresh from the store, and
+// An import beside monitoring: its import_started holds monitoring's rows
+// back, its import_ended lets the table be filled afresh from the store, and
 // monitoring's later rows follow above that.
 TEST_F(MonitoringControllerTest, TheImportsBatchHoldsMonitoringsRowsBackUntilItsEnd)
 {
     simulator.add_unit(1, generate_log(41, 11));
-    monitoring.start_monitoring(simulator.port_name());
-    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
-    QStringList first_burst{"batch_started", "waiting_dialog(1)"};
+    monitoring.start(simulator.port_name());
+    ASSERT_TRUE(wait_until([this] { return count("burst_ended") == 1; }));
+    QStringList first_burst{"burst_started", "waiting_dialog(1)"};
     for (int row = 0; row < 41; ++row)
         first_burst << QStringLiteral("row");
-    first_burst << "waiting_dialog(0)" << "batch_ended";
+    first_burst << "waiting_dialog(0)" << "burst_ended";
     EXPECT_EQ(announced, first_burst) << "a burst of more than 40 between its bounds";
 
     FileImportController file_import(unacknowledged);
-    QObject::connect(&file_import, &FileImportController::batch_started, &monitoring, &MonitoringController::hold_rows);
-    QObject::connect(&file_import, &FileImportController::batch_ended, &monitoring, &MonitoringController::release_rows);
+    QObject::connect(&file_import, &FileImportController::import_started, &monitoring, &MonitoringController::hold_rows);
+    QObject::connect(&file_import, &FileImportController::import_ended, &monitoring, &MonitoringController::release_rows);
     bool imported = false;
-    QObject::connect(&file_import, &FileImportController::finished, [&] { imported = true; });
+    QObject::connect(&file_import, &FileImportController::succeeded, [&] { imported = true; });
     // A burst of monitoring while the import begins: its rows are held back.
-    QObject::connect(&file_import, &FileImportController::batch_started, [&] {
+    QObject::connect(&file_import, &FileImportController::import_started, [&] {
         announced.clear();
         for (const UnitEvent& event : generate_log(2, 12))
             simulator.append_event(1, event);
-        ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+        ASSERT_TRUE(wait_until([this] { return count("burst_ended") == 1; }));
     });
-    file_import.download_from_file(source_path(QStringLiteral("tests/data/export_three_events.txt")),
+    file_import.start(source_path(QStringLiteral("tests/data/export_three_events.txt")),
                                    DB_FILE_NAME);
     ASSERT_TRUE(wait_until([&] { return imported && count("refill_table") == 1; }));
-    EXPECT_EQ(announced, (QStringList{"batch_started", "waiting_dialog(0)", "batch_ended", "refill_table"}))
+    EXPECT_EQ(announced, (QStringList{"burst_started", "waiting_dialog(0)", "burst_ended", "refill_table"}))
         << "no row of the burst during the import";
     EXPECT_EQ(stored_events().size(), 3) << "the file's events replaced all others";
 
     announced.clear();
     rows.clear();
     simulator.append_event(1, generate_log(1, 13).front());
-    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
-    EXPECT_EQ(announced, (QStringList{"batch_started", "row", "waiting_dialog(0)", "batch_ended"}));
+    ASSERT_TRUE(wait_until([this] { return count("burst_ended") == 1; }));
+    EXPECT_EQ(announced, (QStringList{"burst_started", "row", "waiting_dialog(0)", "burst_ended"}));
     EXPECT_EQ(rows, QList<qint64>{44});
 }
 
@@ -98,65 +98,29 @@ TEST_F(MonitoringControllerTest, TheImportsBatchHoldsMonitoringsRowsBackUntilIts
 TEST_F(MonitoringControllerTest, AFailureIsAnnouncedOnceAndThePortIsFreeOnceReleased)
 {
     simulator.add_unit(1, generate_log(3, 21));
-    monitoring.start_monitoring(simulator.port_name());
-    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    monitoring.start(simulator.port_name());
+    ASSERT_TRUE(wait_until([this] { return count("burst_ended") == 1; }));
     simulator.update_faults(1, [](UnitFaults& f) { f.silent = true; });
     ASSERT_TRUE(wait_until([this] { return count("failed(" + MZO_READING_ERROR_MSG + ")") == 1; }));
     EXPECT_TRUE(monitoring.is_running()) << "the one who shows the failure stops monitoring";
 
     bool released = false;
     QObject::connect(&monitoring, &MonitoringController::port_released, [&] { released = true; });
-    monitoring.stop_monitoring();
+    monitoring.stop();
     EXPECT_FALSE(monitoring.is_running());
     EXPECT_EQ(monitoring.holds_port(), !released);
     ASSERT_TRUE(wait_until([&] { return !monitoring.holds_port(); }));
     EXPECT_TRUE(released);
+    EXPECT_EQ(monitoring.state(), MonitoringController::State::idle) << "stopping until the release";
     EXPECT_EQ(count("failed(" + MZO_READING_ERROR_MSG + ")"), 1);
 
     // A new start reads on.
     simulator.clear_faults(1);
     simulator.append_event(1, generate_log(1, 22).front());
     announced.clear();
-    monitoring.start_monitoring(simulator.port_name());
-    ASSERT_TRUE(wait_until([this] { return count("batch_ended") == 1; }));
+    monitoring.start(simulator.port_name());
+    ASSERT_TRUE(wait_until([this] { return count("burst_ended") == 1; }));
     EXPECT_EQ(rows.last(), 4);
-}
-
-class FileImportControllerTest : public ControllerTest {};
-
-// The import's rows are one batch with explicit bounds, whether it ends
-// well or not; a failed import leaves the store as it was.
-TEST_F(FileImportControllerTest, TheRowsOfAnImportAreOneBatch)
-{
-    workdir.write_file(QStringLiteral("bad.txt"), QByteArray("header\nnot an event\n"));
-    const struct {
-        const char* name;
-        QString file;
-        QStringList expected;
-        qint64 stored;
-    } cases[] = {
-        {"a whole file", source_path(QStringLiteral("tests/data/export_three_events.txt")),
-         {"batch_started", "row", "row", "row", "finished", "batch_ended", "released"}, 3},
-        {"a bad line", workdir.file(QStringLiteral("bad.txt")),
-         {"batch_started", "failed", "batch_ended", "released"}, 3},
-    };
-    FileImportController file_import(unacknowledged);
-    using F = FileImportController;
-    QObject::connect(&file_import, &F::batch_started, [this] { announced << QStringLiteral("batch_started"); });
-    QObject::connect(&file_import, &F::new_table_row, [this] { announced << QStringLiteral("row"); });
-    QObject::connect(&file_import, &F::finished, [this] { announced << QStringLiteral("finished"); });
-    QObject::connect(&file_import, &F::failed, [this] { announced << QStringLiteral("failed"); });
-    QObject::connect(&file_import, &F::batch_ended, [this] { announced << QStringLiteral("batch_ended"); });
-    QObject::connect(&file_import.worker_thread(), &JobThread::released,
-                     [this] { announced << QStringLiteral("released"); });
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        announced.clear();
-        file_import.download_from_file(c.file, DB_FILE_NAME);
-        ASSERT_TRUE(wait_until([this] { return announced.contains(QStringLiteral("released")); }));
-        EXPECT_EQ(announced, c.expected);
-        EXPECT_EQ(stored_events().size(), c.stored);
-    }
 }
 
 }  // namespace

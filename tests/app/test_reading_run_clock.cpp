@@ -31,8 +31,8 @@ struct ClockedRun {
     // A packet as the worker reports it: the received count, then the bar.
     void receive_packet(int events)
     {
-        run.set_rec_trans_data(0, events);
-        run.set_progressbar_value(true);
+        run.count_received(0, events);
+        run.take_progress(true);
     }
 
     ReadingRunController run{std::make_shared<const CodesDictionary>(), std::make_shared<UnacknowledgedPackets>()};
@@ -60,10 +60,10 @@ TEST(ReadingRunClock, ElapsedAndRemainingTimeOnEveryTick)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ClockedRun clocked;
-        clocked.run.set_total_events_count(c.total);
+        clocked.run.take_events_count(c.total);
         for (int tick = 0; tick < c.ticks; ++tick) {
-            clocked.run.set_rec_trans_data(0, c.per_tick);
-            clocked.run.set_reading_progress_dialog_time();
+            clocked.run.count_received(0, c.per_tick);
+            clocked.run.tick_unit_clock();
         }
         EXPECT_EQ(clocked.run.unit_elapsed_seconds(), c.ticks);
         EXPECT_EQ(clocked.passed, c.passed);
@@ -74,31 +74,31 @@ TEST(ReadingRunClock, ElapsedAndRemainingTimeOnEveryTick)
 TEST(ReadingRunClock, TheUnitsClockRunsOnlyBetweenItsFirstPacketAndAFullBar)
 {
     ClockedRun clocked;
-    clocked.run.set_total_events_count(16);
+    clocked.run.take_events_count(16);
 
     // Opening, identification and counting are not the unit's time.
-    clocked.run.set_reading_progress_dialog_time();
+    clocked.run.tick_unit_clock();
     EXPECT_EQ(clocked.run.unit_elapsed_seconds(), 0);
     EXPECT_EQ(clocked.passed, QString());
 
     clocked.receive_packet(8);
-    clocked.run.set_reading_progress_dialog_time();
+    clocked.run.tick_unit_clock();
     EXPECT_EQ(clocked.run.unit_elapsed_seconds(), 1);
     EXPECT_EQ(clocked.passed, QStringLiteral("00:00:01"));
     EXPECT_EQ(clocked.left, QStringLiteral("00:00:01"));
 
     clocked.receive_packet(8);
     ASSERT_EQ(clocked.bar.last(), 100);
-    clocked.run.set_reading_progress_dialog_time();
+    clocked.run.tick_unit_clock();
     EXPECT_EQ(clocked.run.unit_elapsed_seconds(), 1);
 
     // A unit slower than a day: its elapsed time goes on past 23:59:59, and
     // the estimate of a day or more is not shown.
     ClockedRun slow;
-    slow.run.set_total_events_count(1000000);
+    slow.run.take_events_count(1000000);
     slow.receive_packet(8);
     for (int tick = 0; tick < 86401; ++tick)
-        slow.run.set_reading_progress_dialog_time();
+        slow.run.tick_unit_clock();
     EXPECT_EQ(slow.run.unit_elapsed_seconds(), 86401);
     EXPECT_EQ(slow.passed, QStringLiteral("24:00:01"));
     EXPECT_EQ(slow.left, QString());
@@ -108,13 +108,13 @@ TEST(ReadingRunClock, ProgressBarTakesTheShareReadAndIgnoresMoreThanAll)
 {
     // Before the count is known the bar is not touched.
     ClockedRun unknown;
-    unknown.run.set_total_events_count(0);
+    unknown.run.take_events_count(0);
     unknown.receive_packet(8);
     EXPECT_EQ(unknown.bar, QList<int>());
 
     // 50 events: each packet of 8 is 16 %; past all of them the bar stays.
     ClockedRun fifty;
-    fifty.run.set_total_events_count(50);
+    fifty.run.take_events_count(50);
     for (int events : {8, 8, 8, 8, 8, 8, 2, 8})
         fifty.receive_packet(events);
     EXPECT_EQ(fifty.bar, (QList<int>{16, 32, 48, 64, 80, 96, 100}));

@@ -26,12 +26,14 @@ protected:
         });
         QObject::connect(&run, &R::unit_finished, [this](bool is_error) {
             announced << QStringLiteral("unit_finished(%1)").arg(is_error ? "error" : "success");
+            EXPECT_EQ(run.current_step(), ReadingRunController::Step::unit_reading) << "its end is being handled";
         });
-        QObject::connect(&run, &R::show_reading_error,
-                         [this](const QString& message) { announced << "show_reading_error(" + message + ")"; });
+        QObject::connect(&run, &R::failure_to_show,
+                         [this](const QString& message) { announced << "failure_to_show(" + message + ")"; });
         QObject::connect(&run, &R::unit_released, [this] {
             announced << QStringLiteral("unit_released");
             EXPECT_EQ(run.reading_worker_thread(), nullptr) << "the port is free";
+            EXPECT_EQ(run.current_step(), ReadingRunController::Step::between_units);
         });
         QObject::connect(&run, &R::run_finished, [this] { announced << QStringLiteral("run_finished"); });
         QObject::connect(&run, &R::new_table_row, [this](const Event& event) { rows << event.number; });
@@ -43,8 +45,9 @@ protected:
     {
         ASSERT_FALSE(run.refusal(adresses, simulator.port_name(), false));
         clear_stored_events();
-        run.start_reading_all_mzo(simulator.port_name(), adresses);
+        run.start(simulator.port_name(), adresses);
         ASSERT_TRUE(wait_until([this] { return !run.is_run_in_progress(); }, 60s));
+        EXPECT_EQ(run.current_step(), ReadingRunController::Step::idle);
     }
 
     QStringList statuses() const
@@ -94,7 +97,7 @@ TEST_F(ReadingRunControllerTest, AFailureDuringThePacketsEndsTheRun)
         QStringList expected;
     } cases[] = {
         {"one address", {1},
-         {"unit_started(1)", "unit_finished(error)", "show_reading_error(" + MZO_READING_ERROR_MSG + ")",
+         {"unit_started(1)", "unit_finished(error)", "failure_to_show(" + MZO_READING_ERROR_MSG + ")",
           "unit_released", "run_finished"}},
         {"two addresses", {1, 2}, {"unit_started(1)", "unit_finished(error)", "unit_released", "run_finished"}},
     };
@@ -109,7 +112,7 @@ TEST_F(ReadingRunControllerTest, AFailureDuringThePacketsEndsTheRun)
 
         EXPECT_EQ(announced, c.expected);
         EXPECT_EQ(statuses(), QStringList{"1 Ошибка чтения 8/20"});
-        EXPECT_TRUE(run.reading_canceled());
+        EXPECT_TRUE(run.is_mzo_reading_canceled());
     }
 }
 
@@ -122,8 +125,8 @@ TEST_F(ReadingRunControllerTest, ACancelEndsTheUnitAndSkipsTheRest)
     // As the progress dialog's "Отмена" does, as soon as the unit has started.
     QObject::connect(&run, &ReadingRunController::unit_started, [this](int adress) {
         if (adress == 1) {
-            run.cancel_current_reading_worker();
-            run.set_mzo_reading_canceled();
+            run.stop_unit();
+            run.cancel_remaining_units();
         }
     });
     read({1, 2});
@@ -173,12 +176,12 @@ TEST_F(ReadingRunControllerTest, AReceiverThatThrowsEndsTheRunWhereItStands)
     });
     ASSERT_FALSE(run.refusal({1, 2}, simulator.port_name(), false));
     clear_stored_events();
-    run.start_reading_all_mzo(simulator.port_name(), {1, 2});
+    run.start(simulator.port_name(), {1, 2});
     ASSERT_TRUE(wait_until([this] { return !rows.isEmpty(); })) << "unit 1 is being read";
 
-    EXPECT_THROW(run.stop_reading_after_finish(false), std::runtime_error);
+    EXPECT_THROW(run.take_unit_end(false), std::runtime_error);
     EXPECT_FALSE(run.is_run_in_progress());
-    EXPECT_TRUE(run.reading_canceled());
+    EXPECT_TRUE(run.is_mzo_reading_canceled());
     // Released after every signal its worker sent.
     ASSERT_TRUE(wait_until([this] { return run.reading_worker_thread() == nullptr; })) << "the worker has ended";
     EXPECT_EQ(announced, (QStringList{"unit_started(1)", "unit_finished(success)"}));

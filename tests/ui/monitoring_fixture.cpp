@@ -1,6 +1,7 @@
 #include "monitoring_fixture.h"
 
 #include "device/ports.h"
+#include "support/linked_unit.h"
 #include "support/table_rows.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "workers/worker_thread.h"
@@ -70,9 +71,7 @@ void ModalWatch::answer_box()
 void MonitoringWindowTest::SetUp()
 {
     WindowTest::SetUp();
-    MzoSimulator::Options options;
-    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-    simulator.emplace(options);
+    simulator.emplace(linked_unit_options(workdir));
     port = simulator->port_name();
     // The link is the one extra port the system lists, so that a failure's
     // port classification finds it while it exists.

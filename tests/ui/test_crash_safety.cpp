@@ -18,6 +18,7 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "support/linked_unit.h"
 #include "support/export_lines.h"
 #include "support/file_contents.h"
 #include "support/process_output.h"
@@ -120,10 +121,7 @@ protected:
     // A unit on the line whose port the program remembers as its last choice.
     void serve_unit(int events, bool paced)
     {
-        MzoSimulator::Options options;
-        options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-        options.pace = paced;
-        simulator.emplace(options);
+        simulator.emplace(linked_unit_options(workdir, paced));
         simulator->add_unit(UNIT, generate_log(events, 21));
         simulator->start();
         Session store = open_store();

@@ -5,6 +5,7 @@
 #include "core/export_format.h"
 #include "log/logs_configs.h"
 #include "store/crud.h"
+#include "support/linked_unit.h"
 #include "support/events.h"
 #include "support/export_lines.h"
 #include "support/file_contents.h"
@@ -691,9 +692,7 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     files_window();
     store_earlier_events();
 
-    MzoSimulator::Options options;
-    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-    MzoSimulator simulator(options);
+    MzoSimulator simulator(linked_unit_options(workdir));
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
     const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
@@ -772,9 +771,7 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     using namespace std::chrono_literals;
     MainWindow& w = files_window();
     store_earlier_events();
-    MzoSimulator::Options options;
-    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-    MzoSimulator simulator(options);
+    MzoSimulator simulator(linked_unit_options(workdir));
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
     const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
@@ -845,9 +842,7 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     using namespace std::chrono_literals;
     MainWindow& w = files_window();
     store_earlier_events();
-    MzoSimulator::Options options;
-    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-    MzoSimulator simulator(options);
+    MzoSimulator simulator(linked_unit_options(workdir));
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);
     simulator.start();
     const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());

@@ -312,7 +312,7 @@ TEST_F(MonitoringTest, AStoppedWorkerLeavesThePortFreeForAReading)
                              [&signals_seen](int, const QString& status) { signals_seen << status; });
             WorkerThread reading(std::move(worker));
             bool finished = false;
-            QObject::connect(&reading, &WorkerThread::finished, &w, [&finished] { finished = true; });
+            QObject::connect(&reading, &WorkerThread::released, &w, [&finished] { finished = true; });
             reading.start();
             ASSERT_TRUE(wait_until([&finished] { return finished; }, 30s));
         }
@@ -366,7 +366,7 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
         auto* stopped = w.findChild<WorkerThread*>();
         ASSERT_NE(stopped, nullptr);
         bool end_announced = false;
-        QObject::connect(stopped, &WorkerThread::finished, &w, [&end_announced] { end_announced = true; });
+        QObject::connect(stopped, &WorkerThread::released, &w, [&end_announced] { end_announced = true; });
 
         QElapsedTimer stop_clock;
         stop_clock.start();

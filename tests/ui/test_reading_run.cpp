@@ -170,7 +170,7 @@ TEST_F(ReadingRunTest, OneUnitOfAHundredEventsFromThePortChoiceToTheSortedTable)
     EXPECT_EQ(ui.label_trans_packets->text(), QStringLiteral("Передано:  100"));
     EXPECT_EQ(ui.label_rec_packets->text(), QStringLiteral("Получено:  100"));
     EXPECT_TRUE(w.timer_started());
-    EXPECT_EQ(w.reading_worker_thread(), nullptr);
+    EXPECT_EQ(w.findChild<ReadingRunController*>()->reading_worker_thread(), nullptr);
 
     EXPECT_TRUE(in_order(log_records(),
                          {"[INFO] - Подключение к порту " + port,
@@ -450,7 +450,7 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
     QList<int> released_before_start;
     answerer.on_progress = [&](ReadingProgressDialog&) {
         released_before_start << threads_released;
-        const WorkerThread* thread = w.reading_worker_thread();
+        const WorkerThread* thread = w.findChild<ReadingRunController*>()->reading_worker_thread();
         ASSERT_NE(thread, nullptr);
         ASSERT_NE(thread->worker(), nullptr);
         QObject::connect(thread->worker(), &QObject::destroyed, [&] { ++workers_released; });
@@ -463,7 +463,7 @@ TEST_F(ReadingRunTest, FortyUnitsReleaseEveryWorkerAndThread)
         EXPECT_EQ(released_before_start[unit], unit) << "unit " << unit + 1 << " started too early";
     EXPECT_EQ(workers_released, UNITS);
     EXPECT_EQ(threads_released, UNITS);
-    EXPECT_EQ(w.reading_worker_thread(), nullptr);
+    EXPECT_EQ(w.findChild<ReadingRunController*>()->reading_worker_thread(), nullptr);
     // No thread of the run is left; a helper thread of the platform that
     // ended meanwhile is none of the run's.
     const auto threads_left = [&] {
@@ -548,7 +548,7 @@ TEST_F(ReadingRunTest, ReadingIsRefusedWhileMonitoringRunsAndNothingIsCleared)
     EXPECT_FALSE(log_records().contains(QStringLiteral("[INFO] - База данных очищена")));
     EXPECT_EQ(stored(), 5);
     EXPECT_EQ(table().rowCount(), 5);
-    EXPECT_EQ(w.reading_worker_thread(), nullptr);
+    EXPECT_EQ(w.findChild<ReadingRunController*>()->reading_worker_thread(), nullptr);
     EXPECT_EQ(sim.requests_to(sim::INITIALIZE_REGISTER).size(), initialisations) << "no unit was read";
     EXPECT_EQ(ui.btn_monitoring->text(), QStringLiteral("Остановить мониторинг"));
 

@@ -39,11 +39,18 @@ ReadingProgressDialog& progress_dialog_of(MainWindow& w)
     throw std::logic_error("the window has no progress dialog");
 }
 
+// The unit's received count as its worker reports it: to the run's
+// controller, the one that counts it.
+void count_received(MainWindow& w, int events)
+{
+    w.findChild<ReadingRunController*>()->count_received(0, events);
+}
+
 // One unit's packets as the worker reports them: the received count, then
 // the bar's recomputation.
 void receive_packet(MainWindow& w, int events)
 {
-    w.set_rec_trans_data(0, events);
+    count_received(w, events);
     w.set_progressbar_value(true);
 }
 

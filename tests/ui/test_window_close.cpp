@@ -12,6 +12,7 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "support/linked_unit.h"
 #include "support/process_output.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
@@ -100,10 +101,7 @@ TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempWorkdir workdir;
-        MzoSimulator::Options options;
-        options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-        options.pace = c.paced;
-        MzoSimulator simulator(options);
+        MzoSimulator simulator(linked_unit_options(workdir, c.paced));
         simulator.add_unit(1, generate_log(c.unit_events, 11));
         simulator.start();
         const QString port = simulator.port_name();
@@ -151,9 +149,7 @@ TEST(WindowClose, ClosingWhileMonitoringRunsEndsTheProcessCleanly)
 TEST(WindowClose, ClosingDuringAnAcknowledgementCompletesItAndEndsCleanly)
 {
     TempWorkdir workdir;
-    MzoSimulator::Options options;
-    options.link_path = workdir.file(QStringLiteral("ttyMZO"));
-    MzoSimulator simulator(options);
+    MzoSimulator simulator(linked_unit_options(workdir));
     simulator.add_unit(1, generate_log(5, 11));
     simulator.update_faults(1, [](UnitFaults& f) { f.fail_acknowledgements = 2; });
     simulator.start();

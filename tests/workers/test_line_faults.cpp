@@ -49,9 +49,11 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "support/environment_variable.h"
+#include "support/linked_unit.h"
 #include "store/crud.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
+#include "support/worker_run.h"
 #include "unit_log.h"
 #include "workers/threads.h"
 #include "workers/unacknowledged_packets.h"
@@ -76,78 +78,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int UNIT = 1;
-
-// One worker run through WorkerThread; what the window would receive, in order.
-class RecordedRun {
-public:
-    explicit RecordedRun(std::unique_ptr<DeviceWorker> worker) : worker_(worker.get())
-    {
-        DeviceWorker* w = worker.get();
-        const auto queued = Qt::QueuedConnection;
-        QObject::connect(w, &DeviceWorker::new_table_row, &receiver_,
-                         [this](const Event& event) {
-                             rows << event;
-                             signals_in_order << QStringLiteral("new_table_row");
-                         },
-                         queued);
-        QObject::connect(w, &DeviceWorker::reading_error, &receiver_,
-                         [this](const QString& message) {
-                             errors << message;
-                             signals_in_order << QStringLiteral("reading_error");
-                         },
-                         queued);
-        if (auto* reader = qobject_cast<ReadingMZOWorker*>(w)) {
-            QObject::connect(reader, &ReadingMZOWorker::mzo_reading_result, &receiver_,
-                             [this](int, const QString& unit_status) {
-                                 status = unit_status;
-                                 signals_in_order << QStringLiteral("mzo_reading_result");
-                             },
-                             queued);
-            QObject::connect(reader, &ReadingMZOWorker::exit_thread_after_finish, &receiver_,
-                             [this](bool) { signals_in_order << QStringLiteral("exit_thread_after_finish"); },
-                             queued);
-        }
-        thread_ = std::make_unique<WorkerThread>(std::move(worker));
-        QObject::connect(thread_.get(), &WorkerThread::finished, &receiver_, [this] { released = true; });
-    }
-
-    void start() { thread_->start(); }
-    void stop() { thread_->stop(); }
-    // `action` runs in the worker's thread each time a packet has been stored
-    // (its "Rx"), with the packet's ordinal (1, 2, ...) and the worker.
-    void on_packet_stored(std::function<void(int, DeviceWorker&)> action)
-    {
-        DeviceWorker* w = worker_;
-        auto packets = std::make_shared<int>(0);
-        QObject::connect(
-            w, &DeviceWorker::tx_rx, w,
-            [w, packets, action](const QString& text) {
-                if (text == RX)
-                    action(++*packets, *w);
-            },
-            Qt::DirectConnection);
-    }
-    // Lets queued signals arrive for up to `duration`; true once the worker
-    // and its thread are released (every signal has arrived by then).
-    bool wait_released(std::chrono::milliseconds duration)
-    {
-        (void)QTest::qWaitFor([this] { return released; }, int(duration.count()));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return released;
-    }
-
-    QList<Event> rows;
-    QStringList errors;
-    QString status;
-    QStringList signals_in_order;
-    bool released = false;
-
-private:
-    DeviceWorker* worker_;  // owned by thread_ until released
-    QObject receiver_;
-    std::unique_ptr<WorkerThread> thread_;
-};
 
 // whole_log: a reading ended "Успешно"; stopped: the user's stop ended the
 // run ("Отмена" for a reading, quietly for monitoring); failure.
@@ -209,7 +139,7 @@ struct SoakCase {
 };
 
 // The user's stop right after a packet was stored, before its acknowledgement.
-void stop_at(RecordedRun& run, int packet, std::shared_ptr<std::atomic<bool>> stopped)
+void stop_at(WorkerRun& run, int packet, std::shared_ptr<std::atomic<bool>> stopped)
 {
     if (packet <= 0)
         return;
@@ -259,16 +189,10 @@ WorkerTiming soak_timing()
 
 class LineFaultsTest : public ::testing::Test {
 protected:
-    LineFaultsTest() : simulator(sim_options(workdir))
+    LineFaultsTest() : simulator(linked_unit_options(workdir))
     {
         open_store();
         simulator.start();
-    }
-    static MzoSimulator::Options sim_options(const TempWorkdir& dir)
-    {
-        MzoSimulator::Options options;
-        options.link_path = dir.file(QStringLiteral("ttyMZO"));
-        return options;
     }
 
     // A whole-log reading of a unit whose requests meet the case's faults.
@@ -281,7 +205,7 @@ protected:
         simulator.set_random_faults(UNIT, c.faults);
         simulator.clear_requests();
 
-        RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME, c.timing));
+        WorkerRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME, c.timing));
         auto stopped = std::make_shared<std::atomic<bool>>(false);
         stop_at(run, c.stop_at_packet, stopped);
         run.start();
@@ -294,14 +218,14 @@ protected:
             EXPECT_TRUE(run.errors.isEmpty());
         } else if (run.status == READING_STATUS_SUCCESS) {
             EXPECT_TRUE(run.errors.isEmpty());
-            EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
+            EXPECT_EQ(run.signal_names().mid(run.signal_names().size() - 2),
                       (QStringList{"mzo_reading_result", "exit_thread_after_finish"}));
         } else {
             ending = Ending::failure;
             EXPECT_TRUE(run.status == READING_STATUS_ERROR || run.status == READING_STATUS_NO_LINK)
                 << run.status.toStdString();
             EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
-            EXPECT_EQ(run.signals_in_order.mid(run.signals_in_order.size() - 2),
+            EXPECT_EQ(run.signal_names().mid(run.signal_names().size() - 2),
                       (QStringList{"mzo_reading_result", "reading_error"}));
             if (run.status == READING_STATUS_NO_LINK) {
                 EXPECT_TRUE(run.rows.isEmpty());
@@ -335,7 +259,7 @@ protected:
             bool stop_sent = false;
             auto worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, c.timing);
             worker->share_unacknowledged_packets(unacknowledged);
-            RecordedRun run(std::move(worker));
+            WorkerRun run(std::move(worker));
             auto stopped = std::make_shared<std::atomic<bool>>(false);
             stop_at(run, c.stop_at_packet, stopped);
             if (c.failed_acknowledgement_every > 0) {
@@ -363,7 +287,7 @@ protected:
             if (!run.errors.isEmpty()) {
                 ending = Ending::failure;
                 EXPECT_EQ(run.errors, QStringList{MZO_READING_ERROR_MSG});
-                EXPECT_EQ(run.signals_in_order.last(), QStringLiteral("reading_error"));
+                EXPECT_EQ(run.signal_names().last(), QStringLiteral("reading_error"));
                 if (c.failed_acknowledgement_every > 0) {
                     if (stored_events().size() > simulator.delivered_entries(UNIT))
                         ++tally.restarts_after_unacknowledged_packet;
@@ -382,7 +306,7 @@ protected:
         }
     }
 
-    void expect_invariant(const std::string& what, const std::vector<UnitEvent>& log, const RecordedRun& run,
+    void expect_invariant(const std::string& what, const std::vector<UnitEvent>& log, const WorkerRun& run,
                           Ending ending, Tally& tally)
     {
         expect_rows_before_the_end(run);
@@ -390,12 +314,13 @@ protected:
     }
 
     // Every row reached the window before the failure or end signals.
-    void expect_rows_before_the_end(const RecordedRun& run)
+    void expect_rows_before_the_end(const WorkerRun& run)
     {
-        const int last_row = int(run.signals_in_order.lastIndexOf(QStringLiteral("new_table_row")));
-        int first_end = run.signals_in_order.size();
+        const QStringList names = run.signal_names();
+        const int last_row = int(names.lastIndexOf(QStringLiteral("new_table_row")));
+        int first_end = names.size();
         for (const char* end_signal : {"mzo_reading_result", "reading_error"}) {
-            const int at = int(run.signals_in_order.indexOf(QLatin1String(end_signal)));
+            const int at = int(names.indexOf(QLatin1String(end_signal)));
             if (at >= 0)
                 first_end = std::min(first_end, at);
         }
@@ -527,8 +452,7 @@ TEST_F(LineFaultsTest, LateReplyLeavesTheConversationAsItWas)
         f.delay_register = UNREAD_COUNT_REGISTER;
     });
     simulator.clear_requests();
-    // The real pauses.
-    RecordedRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME));
+    WorkerRun run(std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME));  // the real pauses
     run.start();
     ASSERT_TRUE(run.wait_released(30s));
 
@@ -576,7 +500,7 @@ TEST_F(LineFaultsTest, StopDuringAPacketStillAcknowledgesIt)
             worker = std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, DB_FILE_NAME, timing);
         else
             worker = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
-        RecordedRun run(std::move(worker));
+        WorkerRun run(std::move(worker));
         run.on_packet_stored([this, &c](int packet, DeviceWorker& w) {
             if (packet != 1)
                 return;
@@ -666,7 +590,7 @@ TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
         else
             first = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
         first->share_unacknowledged_packets(unacknowledged);
-        RecordedRun failing(std::move(first));
+        WorkerRun failing(std::move(first));
         failing.on_packet_stored([this, &c](int packet, DeviceWorker&) {
             if (packet == 1)
                 c.fail_acknowledgement(simulator);
@@ -680,7 +604,7 @@ TEST_F(LineFaultsTest, AResentPacketIsStoredOnce)
             c.before_second(simulator);
         auto second = std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, timing);
         second->share_unacknowledged_packets(unacknowledged);
-        RecordedRun resent(std::move(second));
+        WorkerRun resent(std::move(second));
         resent.start();
         // Stopped once the unit counts its whole log as delivered.
         QElapsedTimer clock;

@@ -11,8 +11,10 @@
 #include "simulator.h"
 #include "store/crud.h"
 #include "store/event_stream.h"
+#include "support/events.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
+#include "support/worker_run.h"
 #include "unit_log.h"
 #include "workers/threads.h"
 
@@ -45,19 +47,14 @@ protected:
         simulator.start();
     }
 
-    // Starts monitoring; its rows and failures are recorded here.
+    // Starts monitoring; its signals are recorded in `run`.
     void start_monitoring()
     {
-        auto worker =
-            std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, WorkerTiming{50ms, 100ms});
-        QObject::connect(worker.get(), &MonitoringWorker::new_table_row, &receiver,
-                         [this](const Event& event) { rows << event.number; });
-        QObject::connect(worker.get(), &MonitoringWorker::reading_error, &receiver,
-                         [this](const QString& message) { failures << message; });
-        thread = std::make_unique<WorkerThread>(std::move(worker));
-        QObject::connect(thread.get(), &WorkerThread::finished, &receiver, [this] { released = true; });
-        thread->start();
+        run = std::make_unique<WorkerRun>(
+            std::make_unique<MonitoringWorker>(simulator.port_name(), codes, DB_FILE_NAME, WorkerTiming{50ms, 100ms}));
+        run->start();
     }
+    QList<qint64> rows() const { return numbers_of(run->rows); }
 
     // Waits until monitoring has asked for a packet: it is fetched, and the
     // worker now stores it (or is about to).
@@ -70,11 +67,7 @@ protected:
     const std::shared_ptr<const CodesDictionary> codes =
         std::make_shared<const CodesDictionary>(get_codes_dictionary());
     MzoSimulator simulator;
-    QObject receiver;
-    std::unique_ptr<WorkerThread> thread;
-    QList<qint64> rows;
-    QStringList failures;
-    bool released = false;
+    std::unique_ptr<WorkerRun> run;
 };
 
 TEST_F(MonitoringBesideImport, APacketWaitsForTheImportsCommit)
@@ -90,15 +83,15 @@ TEST_F(MonitoringBesideImport, APacketWaitsForTheImportsCommit)
     start_monitoring();
     ASSERT_TRUE(packet_requested());
     QTest::qWait(int(std::chrono::milliseconds(IMPORT_LASTS).count()));
-    EXPECT_TRUE(rows.isEmpty()) << "the packet waits while the import's transaction is open";
+    EXPECT_TRUE(rows().isEmpty()) << "the packet waits while the import's transaction is open";
     import->commit();
     import.reset();
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return rows.size() == UNREAD_EVENTS; }, 10000));
-    thread->stop();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return released; }, 10000));
-    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
-    EXPECT_EQ(rows, (QList<qint64>{1, 2, 3}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rows().size() == UNREAD_EVENTS; }, 10000));
+    run->stop();
+    ASSERT_TRUE(run->wait_released(10s));
+    EXPECT_TRUE(run->errors.isEmpty()) << run->errors.join('\n').toStdString();
+    EXPECT_EQ(rows(), (QList<qint64>{1, 2, 3}));
     Session reader = get_session();
     EXPECT_EQ(count_events(reader), 1 + UNREAD_EVENTS) << "the imported event, then the packet";
     EXPECT_EQ(simulator.unread_count(UNIT), 0);
@@ -112,14 +105,14 @@ TEST_F(MonitoringBesideImport, AStopEndsTheWaitQuietly)
     start_monitoring();
     ASSERT_TRUE(packet_requested());
     QTest::qWait(300);
-    thread->stop();
+    run->stop();
     // A wait that only a time limit ended would leave a failure (the store
     // was locked); one that nothing ends would never release.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return released; }, 30000)) << "the stop ends the wait";
-    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(run->wait_released(30s)) << "the stop ends the wait";
 
-    EXPECT_TRUE(failures.isEmpty()) << "a stop is no failure of the store: " << failures.join('\n').toStdString();
-    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_TRUE(run->errors.isEmpty()) << "a stop is no failure of the store: "
+                                       << run->errors.join('\n').toStdString();
+    EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(simulator.unread_count(UNIT), UNREAD_EVENTS) << "the packet was not stored, so not acknowledged";
     EXPECT_TRUE(port_is_usable(simulator.port_name()));
 }

@@ -19,6 +19,7 @@
 #include "support/linked_unit.h"
 #include "support/store_fixture.h"
 #include "support/temp_workdir.h"
+#include "support/worker_run.h"
 #include "unit_log.h"
 
 #include <QCoreApplication>
@@ -46,12 +47,6 @@ const WorkerTiming FAST{50ms, 100ms};
 const QString TX_SIGNAL = QStringLiteral("tx_rx(Tx)");
 const QString RX_SIGNAL = QStringLiteral("tx_rx(Rx)");
 
-QString shown(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-QString shown(int value) { return QString::number(value); }
-QString shown(const QString& value) { return value; }
-QString shown(const Event& event) { return QString::number(event.number); }
-
-QString call(const QString& name, const QStringList& args) { return name + '(' + args.join(',') + ')'; }
 QStringList repeated(const QString& entry, int times) { return QStringList(QVector<QString>(times, entry).toList()); }
 QStringList rows(qint64 first_number, int count)
 {
@@ -60,91 +55,6 @@ QStringList rows(qint64 first_number, int count)
         list << call(QStringLiteral("new_table_row"), {QString::number(first_number + i)});
     return list;
 }
-
-// One worker run through WorkerThread. Every signal is recorded, in emission
-// order, as "name(args)" through queued connections, the way the window
-// receives it.
-class WorkerRun {
-public:
-    explicit WorkerRun(std::unique_ptr<DeviceWorker> worker) : worker_(worker.get())
-    {
-        DeviceWorker* w = worker_;
-        record(w, &DeviceWorker::update_total_events_count, "update_total_events_count");
-        record(w, &DeviceWorker::data_rec_trans, "data_rec_trans");
-        record(w, &DeviceWorker::tx_rx, "tx_rx");
-        record(w, &DeviceWorker::reading_error, "reading_error");
-        record(w, &DeviceWorker::event_code_filter_update, "event_code_filter_update");
-        record(w, &DeviceWorker::show_downloading_dialog, "show_downloading_dialog");
-        record(w, &DeviceWorker::set_sorting_enable, "set_sorting_enable");
-        if (auto* reader = qobject_cast<ReadingMZOWorker*>(w)) {
-            // Connected on the reading worker's type: one signal, whichever class names it.
-            record(reader, &ReadingMZOWorker::new_table_row, "new_table_row");
-            record(reader, &ReadingMZOWorker::exit_thread_after_finish, "exit_thread_after_finish");
-            record(reader, &ReadingMZOWorker::progressbar_update, "progressbar_update");
-            record(reader, &ReadingMZOWorker::total_events_count, "total_events_count");
-            record(reader, &ReadingMZOWorker::mzo_reading_result, "mzo_reading_result");
-            record(reader, &ReadingMZOWorker::cancel_all_mzo_reading, "cancel_all_mzo_reading");
-        } else {
-            record(w, &MonitoringWorker::new_table_row, "new_table_row");
-        }
-        thread_ = std::make_unique<WorkerThread>(std::move(worker));
-        QObject::connect(thread_.get(), &WorkerThread::finished, &receiver_, [this] { ++finished_signals; });
-    }
-
-    // Valid until the worker is released, that is until finish().
-    DeviceWorker& worker() { return *worker_; }
-    WorkerThread& thread() { return *thread_; }
-
-    // `action` gets the signal's arguments in the worker's thread, right when
-    // the signal is emitted, before the worker goes on.
-    template <typename Sender, typename Base, typename... Args, typename Action>
-    void on(Sender* sender, void (Base::*signal)(Args...), Action action)
-    {
-        QObject::connect(sender, signal, sender, [action](Args... args) { action(args...); }, Qt::DirectConnection);
-    }
-
-    void start() { thread_->start(); }
-    // The user's stop.
-    void stop() { thread_->stop(); }
-
-    // Waits until the worker and its thread are released; every queued
-    // signal has arrived by then.
-    bool finish(std::chrono::milliseconds timeout = 30s)
-    {
-        const bool released = QTest::qWaitFor([this] { return finished_signals > 0; }, int(timeout.count()));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        return released && thread_->is_released() && thread_->worker() == nullptr;
-    }
-
-    // Lets queued signals arrive while the worker keeps running.
-    void deliver_for(std::chrono::milliseconds duration) { QTest::qWait(int(duration.count())); }
-
-    QStringList sequence;
-    QList<Event> emitted_rows;
-    int finished_signals = 0;
-
-private:
-    template <typename Sender, typename Base, typename... Args>
-    void record(Sender* sender, void (Base::*signal)(Args...), const char* name)
-    {
-        const QString signal_name = QString::fromLatin1(name);
-        QObject::connect(
-            sender, signal, &receiver_,
-            [this, signal_name](Args... args) {
-                sequence << call(signal_name, {shown(args)...});
-                (remember_row(args), ...);
-            },
-            Qt::QueuedConnection);
-    }
-    template <typename T>
-    void remember_row(const T&) {}
-    void remember_row(const Event& event) { emitted_rows << event; }
-
-    DeviceWorker* worker_;
-    QObject receiver_;
-    std::unique_ptr<WorkerThread> thread_;
-};
 
 // A unit on a pseudo-terminal reached through a symbolic link, so that a test
 // can make the port vanish; the link is the one extra port the system lists.
@@ -169,11 +79,11 @@ protected:
     void expect_rows_match_store(const WorkerRun& run)
     {
         const QList<Event> in_store = stored_events();
-        ASSERT_EQ(run.emitted_rows.size(), in_store.size());
+        ASSERT_EQ(run.rows.size(), in_store.size());
         for (int i = 0; i < in_store.size(); ++i) {
-            EXPECT_EQ(run.emitted_rows[i].id, in_store[i].id);
-            EXPECT_EQ(run.emitted_rows[i].number, in_store[i].number);
-            EXPECT_EQ(run.emitted_rows[i].description, in_store[i].description);
+            EXPECT_EQ(run.rows[i].id, in_store[i].id);
+            EXPECT_EQ(run.rows[i].number, in_store[i].number);
+            EXPECT_EQ(run.rows[i].description, in_store[i].description);
         }
     }
 

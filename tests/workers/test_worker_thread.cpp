@@ -81,7 +81,7 @@ TEST(WorkerThreadTest, RunsTheWorkerInItsOwnThreadAndReleasesBothAfterwards)
     QtWarnings warnings;
     auto probe = std::make_shared<Probe>();
     WorkerThread owner(std::make_unique<ProbeWorker>(probe));
-    QSignalSpy finished(&owner, &WorkerThread::finished);
+    QSignalSpy finished(&owner, &WorkerThread::released);
     ASSERT_NE(owner.worker(), nullptr);
     EXPECT_FALSE(owner.is_running());
 

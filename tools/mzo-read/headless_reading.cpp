@@ -12,8 +12,8 @@ HeadlessReading::HeadlessReading(ReadingRunController& run, Console& console, QO
 {
     // The window's one-second clock: the unit's and the run's times.
     clock_.setInterval(1000);
-    connect(&clock_, &QTimer::timeout, &run_, &ReadingRunController::set_reading_progress_dialog_time);
-    connect(&clock_, &QTimer::timeout, &run_, &ReadingRunController::set_total_reading_time);
+    connect(&clock_, &QTimer::timeout, &run_, &ReadingRunController::tick_unit_clock);
+    connect(&clock_, &QTimer::timeout, &run_, &ReadingRunController::tick_run_clock);
 
     using R = ReadingRunController;
     connect(&run_, &R::unit_started, this, &HeadlessReading::unit_started);
@@ -32,7 +32,7 @@ void HeadlessReading::read(const QString& port, const QList<int>& adresses)
     QEventLoop loop;
     connect(&run_, &ReadingRunController::run_finished, &loop, &QEventLoop::quit);
     clock_.start();
-    run_.start_reading_all_mzo(port, adresses);
+    run_.start(port, adresses);
     if (run_.is_run_in_progress())
         loop.exec();
     clock_.stop();

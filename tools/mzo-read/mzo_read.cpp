@@ -223,8 +223,7 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     // As the progress dialog's "Отмена": the unit ends "Отмена", no further unit starts.
     QObject::connect(&interruption, &Interruption::interrupted, &run, [&run] {
         log_info(QStringLiteral("Получен запрос на завершение mzo-read: чтение отменяется"));
-        run.cancel_current_reading_worker();
-        run.set_mzo_reading_canceled();
+        run.stop();
     });
     if (!interruption.requested())
         reading.read(arguments.port, adresses);
