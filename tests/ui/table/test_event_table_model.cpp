@@ -88,7 +88,7 @@ TEST(EventTableRows, CellsHoldValuesAndTheCodesColour)
 
     // A code without a description: an empty description cell, still coloured.
     EXPECT_EQ(table.cell(1, EventTableModel::DESCRIPTION).toString(), QString());
-    for (int column = 0; column < 9; ++column) {
+    for (int column = 0; column < EventTableModel::COLUMN_COUNT; ++column) {
         EXPECT_EQ(table.cell(0, column, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
         EXPECT_EQ(table.cell(1, column, Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
     }
@@ -104,7 +104,7 @@ TEST(EventTableRows, CodeMissingFromTheDictionaryGetsCode148sColourOrNone)
     EXPECT_EQ(with_148.cell(1, EventTableModel::ADDIT_PARAM).toLongLong(), 9);
     EXPECT_EQ(with_148.cell(1, EventTableModel::DESCRIPTION).toString(), QStringLiteral("импорт"));
     for (int row : {0, 1})
-        for (int column = 0; column < 9; ++column)
+        for (int column = 0; column < EventTableModel::COLUMN_COUNT; ++column)
             EXPECT_EQ(with_148.cell(row, column, Qt::BackgroundRole).value<QBrush>().color(),
                       QColor(QStringLiteral("lightgreen")));
 
@@ -114,7 +114,7 @@ TEST(EventTableRows, CodeMissingFromTheDictionaryGetsCode148sColourOrNone)
     fill_table_rows(bare.view, make_event(1, "2024.01.01 00:00:00", 555));
     monitoring_fill_table_rows(bare.view, make_event(2, "2024.01.01 00:00:01", 556));
     ASSERT_EQ(bare.model.rowCount(), 2);
-    for (int column = 0; column < 9; ++column)
+    for (int column = 0; column < EventTableModel::COLUMN_COUNT; ++column)
         EXPECT_FALSE(bare.cell(0, column, Qt::BackgroundRole).isValid());
     EXPECT_EQ(bare.cell(0, EventTableModel::DATE_TIME).toString(), QStringLiteral("2024.01.01 00:00:01"));
 }
