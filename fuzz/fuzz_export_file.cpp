@@ -45,19 +45,12 @@ Reading read_all(const QByteArray& bytes, int block_size)
     return reading;
 }
 
-bool same_event(const DecodedEvent& a, const DecodedEvent& b)
-{
-    return a.number == b.number && a.date_time == b.date_time && a.mzo == b.mzo && a.pvn == b.pvn
-        && a.au == b.au && a.channel == b.channel && a.event_code == b.event_code
-        && a.addit_param == b.addit_param;
-}
-
 bool same_reading(const Reading& a, const Reading& b)
 {
     if (a.failure != b.failure || a.failed_line != b.failed_line || a.events.size() != b.events.size())
         return false;
     for (std::size_t i = 0; i < a.events.size(); ++i) {
-        if (!same_event(a.events[i], b.events[i]))
+        if (a.events[i] != b.events[i])
             return false;
     }
     return true;
@@ -73,7 +66,7 @@ void check_plain_reading(const QByteArray& line)
     if (!plain)
         return;
     try {
-        fuzz_require(same_event(*plain, parse_export_line(decode_utf8(line).text)),
+        fuzz_require(*plain == parse_export_line(decode_utf8(line).text),
                      "a plain line reads as its decoded text");
     } catch (const ExportLineError&) {
         fuzz_require(false, "a plain line read is one the decoded text reads");
@@ -97,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_require(event.date_time.isValid(), "an event read has a real date and time");
         try {
             const DecodedEvent again = parse_export_line(format_export_line(make_event(event, QString())));
-            fuzz_require(same_event(event, again), "an event written back reads the same");
+            fuzz_require(event == again, "an event written back reads the same");
         } catch (const ExportLineError&) {
             fuzz_require(false, "an event written back can be read");
         }

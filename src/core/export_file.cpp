@@ -63,7 +63,8 @@ std::optional<DecodedEvent> ExportFileReader::next()
     if (line_number_ == 0) {
         if (!read_raw_line(data, size))
             return std::nullopt;
-        check_utf8(data, size);  // the header is not examined, but must be UTF-8 too
+        check_utf8(data, size);
+        check_header(data, size);
     }
     if (!read_raw_line(data, size))
         return std::nullopt;
@@ -115,6 +116,20 @@ void ExportFileReader::refill()
     }
     buffer_.resize(kept + int(read));
     at_end_ = read == 0;
+}
+
+void ExportFileReader::check_header(const char* data, int size) const
+{
+    QString line = decode_utf8(data, size).text;
+    if (line.startsWith(QChar(0xFEFF)))
+        line.remove(0, 1);
+    if (!is_export_header(line) || line.trimmed() == EXPORT_HEADER)
+        return;
+    const auto titles = [](const QString& header) {
+        return header.trimmed().split(QLatin1Char('\t')).join(QStringLiteral(", "));
+    };
+    fail_on_line(QStringLiteral("в заголовке другие поля (%1), эта версия программы читает файлы с полями (%2)")
+                     .arg(titles(line), titles(EXPORT_HEADER)));
 }
 
 void ExportFileReader::check_utf8(const char* data, int size) const

@@ -40,8 +40,10 @@ private:
 
 // Reads the data lines of an export file. Lines end in LF, CR LF or CR; a line
 // end at the very end of the file starts no further line, and a last line
-// without one still counts. The first line (the header, a byte-order mark
-// with it) is dropped unexamined, but every line must be valid UTF-8.
+// without one still counts. Every line must be valid UTF-8. The first line
+// (a byte-order mark with it) is the header: one of another layout (other
+// titles, see is_export_header) is refused, since its fields would be read in
+// the wrong places; any other first line is dropped unexamined.
 class ExportFileReader {
 public:
     // `block_size`: bytes taken from the device at a time.
@@ -64,6 +66,7 @@ private:
     bool read_raw_line(const char*& data, int& size);
     void refill();
     void check_utf8(const char* data, int size) const;
+    void check_header(const char* data, int size) const;
 
     QIODevice& device_;
     const int block_size_;

@@ -1,5 +1,6 @@
 #include "core/export_format.h"
 
+#include "core/event_columns.h"
 #include "core/whole_number.h"
 
 #include <QStringList>
@@ -13,8 +14,8 @@
 
 namespace {
 
-constexpr int MIN_FIELDS = 10;
-constexpr int DATE_TIME_FIELD = 1;
+// Every field up to the description's: a line may end early there.
+constexpr int MIN_FIELDS = export_field_of(EVENT_COLUMN_COUNT - 1);
 
 // A character of the line as a code: a UTF-16 unit of the decoded text, or a
 // byte of the undecoded one (a byte beyond ASCII matches nothing looked for).
@@ -40,8 +41,8 @@ QStringView view(const Field<QChar>& field)
     return QStringView(field.begin, field.end - field.begin);
 }
 
-// Cuts [begin, end) at tabs into at most ten fields; returns how many.
-// Only the first ten fields are read; any further tabs belong to the rest.
+// Cuts [begin, end) at tabs into at most MIN_FIELDS fields; returns how many.
+// Only those fields are read; any further tabs belong to the rest.
 template <typename Char>
 int split_fields(const Char* begin, const Char* end, Field<Char> (&fields)[MIN_FIELDS])
 {
@@ -125,12 +126,12 @@ QDateTime read_date_time(const Field<Char>& field)
     return make_naive_datetime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
-QDateTime date_time(const Field<QChar>& field)
+QDateTime date_time(const Field<QChar>& field, int index)
 {
     const QDateTime result = read_date_time(field);
     if (!result.isValid())
         fail(QStringLiteral("%1 не является датой и временем в форме ГГГГ.ММ.ДД чч:мм:сс: «%2»")
-                 .arg(field_name(DATE_TIME_FIELD), view(field).toString()));
+                 .arg(field_name(index), view(field).toString()));
     return result;
 }
 
@@ -179,6 +180,23 @@ void append_padded(QString& out, int value, int width)
 
 }  // namespace
 
+QString make_export_header()
+{
+    QStringList titles;
+    for (const EventColumn& column : EVENT_COLUMNS) {
+        titles << QString::fromUtf8(column.title);
+        if (column.kind == ColumnKind::DateTime)
+            titles << QStringLiteral("Дата") << QStringLiteral("Время");
+    }
+    return titles.join(QLatin1Char('\t'));
+}
+
+bool is_export_header(const QString& first_line)
+{
+    const QString first_title = QString::fromUtf8(EVENT_COLUMNS[0].title);
+    return first_line.trimmed().startsWith(first_title + QLatin1Char('\t'));
+}
+
 QString export_field_title(int index)
 {
     return EXPORT_HEADER.split(QLatin1Char('\t')).value(index);
@@ -205,15 +223,18 @@ QString format_export_line(const Event& event)
     const QLatin1Char tab('\t');
     QString line;
     line.reserve(64 + event.description.size());
-    append_number(line, event.number);
-    line.append(tab).append(date).append(QLatin1Char(' ')).append(time);
-    line.append(tab).append(date).append(tab).append(time);
-    for (const qint64 value : {event.mzo, event.pvn, event.au, event.channel, event.event_code,
-                               event.addit_param}) {
-        line.append(tab);
-        append_number(line, value);
+    for (const EventColumn& column : EVENT_COLUMNS) {
+        if (&column != EVENT_COLUMNS)
+            line.append(tab);
+        switch (column.kind) {
+        case ColumnKind::WholeNumber: append_number(line, event.*column.number); break;
+        case ColumnKind::DateTime:
+            line.append(date).append(QLatin1Char(' ')).append(time);
+            line.append(tab).append(date).append(tab).append(time);
+            break;
+        case ColumnKind::Description: line.append(event.description); break;
+        }
     }
-    line.append(tab).append(event.description);
     return line;
 }
 
@@ -235,14 +256,14 @@ DecodedEvent parse_export_line(const QString& line)
                  .arg(line));
 
     DecodedEvent event;
-    event.number = whole_number(fields[0], 0);
-    event.date_time = date_time(fields[DATE_TIME_FIELD]);
-    event.mzo = whole_number(fields[4], 4);
-    event.pvn = whole_number(fields[5], 5);
-    event.au = whole_number(fields[6], 6);
-    event.channel = whole_number(fields[7], 7);
-    event.event_code = whole_number(fields[8], 8);
-    event.addit_param = whole_number(fields[9], 9);
+    for (int column = 0; column < EVENT_COLUMN_COUNT; ++column) {
+        const int index = export_field_of(column);
+        switch (EVENT_COLUMNS[column].kind) {
+        case ColumnKind::WholeNumber: event.*EVENT_COLUMNS[column].number = whole_number(fields[index], index); break;
+        case ColumnKind::DateTime: event.date_time = date_time(fields[index], index); break;
+        case ColumnKind::Description: break;
+        }
+    }
     return event;
 }
 
@@ -264,23 +285,24 @@ std::optional<DecodedEvent> read_plain_export_line(const char* data, int size)
     Field<char> fields[MIN_FIELDS];
     if (split_fields(begin, end, fields) < MIN_FIELDS)
         return std::nullopt;
-    qint64 numbers[MIN_FIELDS] = {};
-    for (const int index : {0, 4, 5, 6, 7, 8, 9}) {
-        const WholeNumberText number = read_ascii_whole_number(fields[index].begin, fields[index].end);
-        if (number.status != WholeNumberText::Status::Number)
-            return std::nullopt;
-        numbers[index] = number.value;
-    }
     DecodedEvent event;
-    event.date_time = read_date_time(fields[DATE_TIME_FIELD]);
-    if (!event.date_time.isValid())
-        return std::nullopt;
-    event.number = numbers[0];
-    event.mzo = numbers[4];
-    event.pvn = numbers[5];
-    event.au = numbers[6];
-    event.channel = numbers[7];
-    event.event_code = numbers[8];
-    event.addit_param = numbers[9];
+    for (int column = 0; column < EVENT_COLUMN_COUNT; ++column) {
+        const Field<char>& field = fields[export_field_of(column)];
+        switch (EVENT_COLUMNS[column].kind) {
+        case ColumnKind::WholeNumber: {
+            const WholeNumberText number = read_ascii_whole_number(field.begin, field.end);
+            if (number.status != WholeNumberText::Status::Number)
+                return std::nullopt;
+            event.*EVENT_COLUMNS[column].number = number.value;
+            break;
+        }
+        case ColumnKind::DateTime:
+            event.date_time = read_date_time(field);
+            if (!event.date_time.isValid())
+                return std::nullopt;
+            break;
+        case ColumnKind::Description: break;
+        }
+    }
     return event;
 }

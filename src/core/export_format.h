@@ -2,6 +2,7 @@
 // The line format of the export file: tab-separated fields, no quoting.
 // Pure text functions; reading and writing files is the caller's business
 // (core/export_file.h streams whole files).
+#include "core/event_columns.h"
 #include "core/models.h"
 
 #include <QString>
@@ -9,11 +10,29 @@
 #include <optional>
 #include <stdexcept>
 
-inline const QString EXPORT_HEADER = QStringLiteral(
-    "№\tДата и время\tДата\tВремя\tМЗО-И\tПВН-И\tАУ\tКанал\tКод события\tДоп. параметр\tОписание");
+// The header line: the columns' titles (EVENT_COLUMNS), the date and time's
+// followed by "Дата" and "Время".
+QString make_export_header();
+inline const QString EXPORT_HEADER = make_export_header();
+
+// The field of a line where column `column` of EVENT_COLUMNS starts: the date
+// and time takes three fields, every other column one.
+constexpr int export_field_of(int column)
+{
+    int field = 0;
+    for (int before = 0; before < column; ++before)
+        field += EVENT_COLUMNS[before].kind == ColumnKind::DateTime ? 3 : 1;
+    return field;
+}
 
 // The column title of field `index` (0 to 10) of a line.
 QString export_field_title(int index);
+
+// Whether a file's first line (without its line end, a byte-order mark
+// removed) is a header of the export format: its first title is this
+// header's first. Such a header of other titles is a layout this version
+// cannot read; any other first line is skipped unexamined, as ever.
+bool is_export_header(const QString& first_line);
 
 // The eleven fields of one event, without a line end: numbers in decimal
 // without grouping, the date and time as "yyyy.MM.dd HH:mm:ss", its date and

@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include "app/duration_text.h"
+#include "core/event_columns.h"
 #include "core/naive_seconds.h"
 
 #include <QAbstractItemModel>
@@ -34,13 +35,9 @@ constexpr qreal LINE_WIDTH = 0.5;
 const QString RESULTS_HEADERS[] = {QStringLiteral("Адрес МЗО"), QStringLiteral("Количество записей"),
                                    QStringLiteral("Время чтения"), QStringLiteral("Статус")};
 
-// The widest text a column holds, besides its header's words.
-const QString COLUMN_SAMPLES[] = {
-    QStringLiteral("65535"), QStringLiteral("0000.00.00 00:00:00"), QStringLiteral("000"),
-    QStringLiteral("000"),   QStringLiteral("000"),                 QStringLiteral("000"),
-    QStringLiteral("000"),   QStringLiteral("4294967295"),
-};
-constexpr int COLUMN_COUNT = 9;
+// The events' table has the event columns; the last one, the description,
+// takes the rest of the width.
+constexpr int COLUMN_COUNT = EVENT_COLUMN_COUNT;
 
 QFont pixel_font(int pixels, bool bold = false)
 {
@@ -287,7 +284,8 @@ std::vector<qreal> ReportWriter::column_edges() const
     const qreal padding = line_ / 2;
     std::vector<qreal> edges{0};
     for (int column = 0; column < COLUMN_COUNT - 1; ++column) {
-        qreal width = metrics.horizontalAdvance(COLUMN_SAMPLES[column]);
+        // The widest text a column holds, besides its header's words.
+        qreal width = metrics.horizontalAdvance(QString::fromUtf8(EVENT_COLUMNS[column].widest));
         const QStringList words =
             table_.headerData(column, Qt::Horizontal).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& word : words)

@@ -23,18 +23,10 @@ Session get_session(const QString& path, ConnectionGuard guard)
 void create_tables(Session& session)
 {
     Transaction transaction(session);
-    exec_sql(session,
-             "CREATE TABLE IF NOT EXISTS event ("
-             "id INTEGER NOT NULL PRIMARY KEY, "
-             "number INTEGER, "
-             "date_time DATETIME, "
-             "mzo INTEGER, "
-             "pvn INTEGER, "
-             "au INTEGER, "
-             "channel INTEGER, "
-             "event_code INTEGER, "
-             "addit_param INTEGER, "
-             "description VARCHAR)");
+    std::string event_table = "CREATE TABLE IF NOT EXISTS event (id INTEGER NOT NULL PRIMARY KEY";
+    for (const EventColumn& column : EVENT_COLUMNS)
+        event_table += std::string(", ") + column.store_name + ' ' + column.store_type;
+    exec_sql(session, (event_table + ')').c_str());
     exec_sql(session,
              "CREATE TABLE IF NOT EXISTS checkbox (id INTEGER NOT NULL PRIMARY KEY, is_checked BOOLEAN)");
     exec_sql(session,
@@ -166,7 +158,7 @@ QList<Event> store_events(Session& session, QList<Event> events)
         date_texts.append(datetime_to_db_bytes(event.date_time));
 
     Transaction transaction(session);
-    Statement insert(session, INSERT_EVENT_SQL);
+    Statement insert(session, insert_event_sql());
     for (int i = 0; i < events.size(); ++i) {
         Event& event = events[i];
         const QByteArray description = event.description.toUtf8();
@@ -189,25 +181,48 @@ QList<Event> read_events(Statement& query)
 
 }  // namespace
 
+const char* insert_event_sql()
+{
+    static const std::string sql = [] {
+        std::string names;
+        std::string values;
+        for (const EventColumn& column : EVENT_COLUMNS) {
+            names += std::string(names.empty() ? "" : ", ") + column.store_name;
+            values += values.empty() ? "?" : ", ?";
+        }
+        return "INSERT INTO event (" + names + ") VALUES (" + values + ")";
+    }();
+    return sql.c_str();
+}
+
+std::string select_events_sql(const char* rest)
+{
+    std::string sql = "SELECT id";
+    for (const EventColumn& column : EVENT_COLUMNS)
+        sql += std::string(", ") + column.store_name;
+    return sql + " FROM event " + rest;
+}
+
 Event read_event_row(const Statement& row)
 {
     Event event;
     event.id = row.column_int64(0);
-    event.number = row.column_int64(1);
-    if (!row.is_null(2)) {
-        const QByteArray text = row.column_raw_bytes(2);
-        event.date_time = datetime_from_db_text(text.constData(), text.size());
-        if (!event.date_time.isValid())
-            throw DatabaseError("event " + std::to_string(event.id) + " has an unreadable date_time \"" +
-                                QString::fromUtf8(text).toStdString() + "\"");
+    for (int column = 0; column < EVENT_COLUMN_COUNT; ++column) {
+        const int index = column + 1;
+        switch (EVENT_COLUMNS[column].kind) {
+        case ColumnKind::WholeNumber: event.*EVENT_COLUMNS[column].number = row.column_int64(index); break;
+        case ColumnKind::DateTime:
+            if (!row.is_null(index)) {
+                const QByteArray text = row.column_raw_bytes(index);
+                event.date_time = datetime_from_db_text(text.constData(), text.size());
+                if (!event.date_time.isValid())
+                    throw DatabaseError("event " + std::to_string(event.id) + " has an unreadable date_time \"" +
+                                        QString::fromUtf8(text).toStdString() + "\"");
+            }
+            break;
+        case ColumnKind::Description: event.description = row.column_text(index); break;
+        }
     }
-    event.mzo = row.column_int64(3);
-    event.pvn = row.column_int64(4);
-    event.au = row.column_int64(5);
-    event.channel = row.column_int64(6);
-    event.event_code = row.column_int64(7);
-    event.addit_param = row.column_int64(8);
-    event.description = row.column_text(9);
     return event;
 }
 
@@ -245,7 +260,7 @@ qint64 count_events(Session& session)
 
 QList<Event> get_all_events(Session& session)
 {
-    Statement query(session, SELECT_EVENTS_SQL "ORDER BY id");
+    Statement query(session, select_events_sql("ORDER BY id").c_str());
     return read_events(query);
 }
 
@@ -263,12 +278,12 @@ QList<Event> get_filtered_events(Session& session, const EventFilter& filter)
     // One constant text for every combination: an absent condition is bound
     // as NULL and then holds for every row.
     Statement query(session,
-                    SELECT_EVENTS_SQL
-                    "WHERE (?1 IS NULL OR date_time >= ?1) AND (?2 IS NULL OR date_time <= ?2) "
-                    "AND (?3 IS NULL OR mzo = ?3) AND (?4 IS NULL OR pvn = ?4) "
-                    "AND (?5 IS NULL OR au = ?5) AND (?6 IS NULL OR channel = ?6) "
-                    "AND (?7 IS NULL OR event_code = ?7) AND (?8 IS NULL OR addit_param = ?8) "
-                    "ORDER BY id");
+                    select_events_sql("WHERE (?1 IS NULL OR date_time >= ?1) AND (?2 IS NULL OR date_time <= ?2) "
+                                      "AND (?3 IS NULL OR mzo = ?3) AND (?4 IS NULL OR pvn = ?4) "
+                                      "AND (?5 IS NULL OR au = ?5) AND (?6 IS NULL OR channel = ?6) "
+                                      "AND (?7 IS NULL OR event_code = ?7) AND (?8 IS NULL OR addit_param = ?8) "
+                                      "ORDER BY id")
+                        .c_str());
     if (filter.date_time_range) {
         query.bind(1, datetime_to_db_text(filter.date_time_range->first));
         query.bind(2, datetime_to_db_text(filter.date_time_range->second));

@@ -1,38 +1,41 @@
 #pragma once
 // Internal to the store: the SQL of one event row and its reading and
 // binding, shared by the packet store, the listings and the import.
+#include "core/event_columns.h"
 #include "core/models.h"
 #include "store/crud.h"
 #include "store/statement.h"
 
-inline constexpr char INSERT_EVENT_SQL[] =
-    "INSERT INTO event (number, date_time, mzo, pvn, au, channel, event_code, addit_param, description) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+#include <string>
 
-// Every listing reads these columns, in this order, in storage order.
-#define SELECT_EVENTS_SQL                                                                   \
-    "SELECT id, number, date_time, mzo, pvn, au, channel, event_code, addit_param, description " \
-    "FROM event "
+// The columns of the `event` table and the SQL of one row are made from
+// EVENT_COLUMNS (core/event_columns.h), in its order, after the row's id.
 
-// The event of a row selected with SELECT_EVENTS_SQL; DatabaseError when its
+// The insert of one event: the columns' values bound from 1 in their order.
+const char* insert_event_sql();
+
+// The listing of events: id and every column, in this order, followed by
+// `rest` (a WHERE and an ORDER BY).
+std::string select_events_sql(const char* rest);
+
+// The event of a row selected with select_events_sql; DatabaseError when its
 // date_time cannot be read.
 Event read_event_row(const Statement& row);
 
-// Binds the nine values of INSERT_EVENT_SQL from an Event or a DecodedEvent,
-// without copying text: `date_text` (the storage form of the event's
-// date_time) and `description` (UTF-8) must stay unchanged until the insert is
-// reset, bound anew or finalized.
-template <typename AnyEvent>
-void bind_event(Statement& insert, const AnyEvent& event, const DateTimeDbText& date_text,
-                const QByteArray& description)
+// Binds the values of insert_event_sql, without copying text: `date_text`
+// (the storage form of the event's date_time) and `description` (UTF-8) must
+// stay unchanged until the insert is reset, bound anew or finalized.
+inline void bind_event(Statement& insert, const DecodedEvent& event, const DateTimeDbText& date_text,
+                       const QByteArray& description)
 {
-    insert.bind(1, event.number);
-    insert.bind_unchanging_text(2, date_text.bytes, date_text.size);
-    insert.bind(3, event.mzo);
-    insert.bind(4, event.pvn);
-    insert.bind(5, event.au);
-    insert.bind(6, event.channel);
-    insert.bind(7, event.event_code);
-    insert.bind(8, event.addit_param);
-    insert.bind_unchanging_text(9, description.constData(), description.size());
+    for (int column = 0; column < EVENT_COLUMN_COUNT; ++column) {
+        const int parameter = column + 1;
+        switch (EVENT_COLUMNS[column].kind) {
+        case ColumnKind::WholeNumber: insert.bind(parameter, event.*EVENT_COLUMNS[column].number); break;
+        case ColumnKind::DateTime: insert.bind_unchanging_text(parameter, date_text.bytes, date_text.size); break;
+        case ColumnKind::Description:
+            insert.bind_unchanging_text(parameter, description.constData(), description.size());
+            break;
+        }
+    }
 }

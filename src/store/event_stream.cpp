@@ -15,7 +15,7 @@ constexpr int PAGE_SIZE = 1000;
 
 void for_each_event(Session& session, const std::function<bool(const Event&)>& visit)
 {
-    Statement page(session, SELECT_EVENTS_SQL "WHERE id > ?1 ORDER BY id LIMIT ?2");
+    Statement page(session, select_events_sql("WHERE id > ?1 ORDER BY id LIMIT ?2").c_str());
     QVector<Event> events;
     events.reserve(PAGE_SIZE);
     qint64 last_id = std::numeric_limits<qint64>::min();
@@ -43,7 +43,7 @@ EventsReplacement::EventsReplacement(Session& session) : session_(session)
     transaction_ = std::make_unique<Transaction>(session_);
     // The table's key is its row id: once empty, numbering starts at 1.
     exec_sql(session_, "DELETE FROM event");
-    insert_ = std::make_unique<Statement>(session_, INSERT_EVENT_SQL);
+    insert_ = std::make_unique<Statement>(session_, insert_event_sql());
 }
 
 EventsReplacement::~EventsReplacement()

@@ -1,6 +1,6 @@
 #include "ui/content_widths.h"
 
-#include "ui/table/event_table_model.h"
+#include "core/event_columns.h"
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
@@ -9,7 +9,6 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -29,17 +28,10 @@ int cell_width_for(const QTableView& table, const QString& text)
     return table.showGrid() ? width + 1 : width;
 }
 
-// The widest value a column ordinarily shows, when it is wider than its header.
+// The widest value an event column ordinarily shows.
 QString widest_value(int column)
 {
-    switch (column) {
-    // A unit numbers its events from a 16-bit sequence value; a packet's last
-    // record lies at most seven past it.
-    case EventTableModel::NUMBER: return QString::number(65535 + 7);
-    case EventTableModel::DATE_TIME: return QStringLiteral("0000.00.00 00:00:00");
-    case EventTableModel::ADDIT_PARAM: return QString::number(std::numeric_limits<quint32>::max());
-    default: return QString();
-    }
+    return column >= 0 && column < EVENT_COLUMN_COUNT ? QString::fromUtf8(EVENT_COLUMNS[column].widest) : QString();
 }
 
 }  // namespace

@@ -14,6 +14,6 @@ int width_for_content(int stated_width, int content_width);
 void set_minimum_width_for_content(QDateTimeEdit& edit, int stated_width);
 
 // Sets column `column` of `table` by the rule above; the content is the
-// header's text (with room for the sort arrow) and, for the number, the date
-// and the additional parameter, their widest ordinary values.
+// header's text (with room for the sort arrow) and, for an event column, its
+// widest ordinary value (EVENT_COLUMNS).
 void set_column_width_for_content(QTableView& table, int column, int stated_width);

@@ -1,6 +1,7 @@
 // Building the main window's three rows: toolbar, table and status bar.
 #include "ui/main_window_ui.h"
 
+#include "core/event_columns.h"
 #include "ui/content_widths.h"
 #include "ui/summary_view.h"
 #include "ui/styles.h"
@@ -154,12 +155,12 @@ void build_table(MainWindowUi& ui, QAbstractItemModel* model)
     table->setSortingEnabled(false);
     // Until the user clicks a header, switching sorting on sorts by "№", descending.
     table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
-    const int widths[] = {50, 125, 50, 50, 50, 50, 85, 98};
-    for (int column = 0; column < 8; ++column)
-        set_column_width_for_content(*table, column, widths[column]);
+    // Every column but the last, the description, which stretches.
+    for (int column = 0; column < EVENT_COLUMN_COUNT - 1; ++column)
+        set_column_width_for_content(*table, column, EVENT_COLUMNS[column].width);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setItemDelegate(new AlignCenterDelegate(table));
-    table->setItemDelegateForColumn(8, new AlignLeftDelegate(table));
+    table->setItemDelegateForColumn(EVENT_COLUMN_COUNT - 1, new AlignLeftDelegate(table));
 
     make(ui.summary_view);
     make(ui.views);

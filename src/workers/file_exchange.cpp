@@ -8,6 +8,13 @@
 #include <QHash>
 #include <QSaveFile>
 
+namespace {
+
+// The export line's field that holds the event code.
+constexpr int CODE_FIELD = export_field_of(column_of(&DecodedEvent::event_code));
+
+}  // namespace
+
 void write_data_to_file(const QString& filename, Session& session)
 {
     QSaveFile save_file(filename);
@@ -63,9 +70,10 @@ bool read_data_from_file(const QString& filename, Session& session,
             return false;  // the replacement rolls back
         const auto description = descriptions.constFind(decoded->event_code);
         if (description == descriptions.constEnd())
-            reader.fail_on_line(QStringLiteral("поле 8 («%1»): код события %2 отсутствует в файлах "
-                                               "сообщений \"%3\" и \"%4\"")
-                                    .arg(export_field_title(8))
+            reader.fail_on_line(QStringLiteral("поле %1 («%2»): код события %3 отсутствует в файлах "
+                                               "сообщений \"%4\" и \"%5\"")
+                                    .arg(CODE_FIELD)
+                                    .arg(export_field_title(CODE_FIELD))
                                     .arg(decoded->event_code)
                                     .arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE));
         replacement.add(*decoded, *description);

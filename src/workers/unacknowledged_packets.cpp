@@ -2,17 +2,10 @@
 
 namespace {
 
-bool same_event(const DecodedEvent& a, const DecodedEvent& b)
-{
-    return a.number == b.number && a.date_time == b.date_time && a.mzo == b.mzo && a.pvn == b.pvn &&
-           a.au == b.au && a.channel == b.channel && a.event_code == b.event_code &&
-           a.addit_param == b.addit_param;
-}
-
 int common_start(const QList<DecodedEvent>& a, const QList<DecodedEvent>& b)
 {
     int count = 0;
-    while (count < a.size() && count < b.size() && same_event(a[count], b[count]))
+    while (count < a.size() && count < b.size() && a[count] == b[count])
         ++count;
     return count;
 }

@@ -49,3 +49,52 @@ TEST(ExportFile, WriterPutsCrLfAfterEveryLine)
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->date_time, event.date_time);
 }
+
+// The first line tells the layout: this version's header (a byte-order mark
+// or white space around it allowed) is read past, a header of other titles is
+// refused by name before any line is read, and any other first line is
+// skipped unexamined as ever.
+TEST(ExportFile, FirstLineIsTheHeaderOfThisLayoutOrNoHeader)
+{
+    const QByteArray header = EXPORT_HEADER.toUtf8();
+    const QString ours = QStringLiteral(
+        "(№, Дата и время, Дата, Время, МЗО-И, ПВН-И, АУ, Канал, Код события, Доп. параметр, Описание)");
+    struct Case {
+        const char* name;
+        QByteArray first_line;
+        QString refusal;  // empty: the data line that follows is read
+    };
+    const Case cases[] = {
+        {"this layout", header, {}},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + header, {}},
+        {"with white space around it", " " + header + "\t ", {}},
+        {"no header: a data line", export_line(7), {}},
+        {"no header: any text", "журнал за март", {}},
+        {"a title alone", "№", {}},
+        {"a later layout with a column more",
+         "№\tДата и время\tДата\tВремя\tМЗО-И\tПВН-И\tАУ\tКанал\tКод события\tДоп. параметр\tЗона\tОписание",
+         "строка 1: в заголовке другие поля (№, Дата и время, Дата, Время, МЗО-И, ПВН-И, АУ, Канал, Код "
+         "события, Доп. параметр, Зона, Описание), эта версия программы читает файлы с полями " + ours},
+        {"the titles in another order, after a byte-order mark",
+         "\xEF\xBB\xBF№\tДата и время\tДата\tВремя\tПВН-И\tМЗО-И\tАУ\tКанал\tКод события\tДоп. параметр\tОписание",
+         "строка 1: в заголовке другие поля (№, Дата и время, Дата, Время, ПВН-И, МЗО-И, АУ, Канал, Код "
+         "события, Доп. параметр, Описание), эта версия программы читает файлы с полями " + ours},
+        {"a title missing", "№\tДата и время", "строка 1: в заголовке другие поля (№, Дата и время), эта версия "
+                                               "программы читает файлы с полями " + ours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.first_line + "\r\n" + export_line(1) + "\r\n";
+        QBuffer device(&bytes);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        ExportFileReader reader(device);
+        try {
+            const auto event = reader.next();
+            EXPECT_TRUE(c.refusal.isEmpty()) << "read";
+            ASSERT_TRUE(event.has_value());
+            EXPECT_EQ(event->number, 1);
+        } catch (const ExportFileError& error) {
+            EXPECT_EQ(QString::fromUtf8(error.what()), c.refusal);
+        }
+    }
+}

@@ -102,4 +102,69 @@ TEST(ExportLine, RefusalsNameTheFieldAndWhatIsWrong)
     }
 }
 
+// A line as written and read back, and refusals by their reason.
+
+TEST(ExportFormat, LineRoundTrip)
+{
+    Event e;
+    e.id = 9;
+    e.number = 70000;
+    e.date_time = QDateTime(QDate(2020, 6, 5), QTime(3, 4, 5), Qt::UTC);
+    e.mzo = 5;
+    e.pvn = 3;
+    e.au = 17;
+    e.channel = 2;
+    e.event_code = 148;
+    e.addit_param = 4294967295;
+    e.description = QStringLiteral("Пожар");
+    const QString line = format_export_line(e);
+    EXPECT_EQ(line, QStringLiteral("70000\t2020.06.05 03:04:05\t2020.06.05\t03:04:05\t5\t3\t17\t2\t148\t4294967295\tПожар"));
+    EXPECT_EQ(EXPORT_HEADER.split('\t').size(), 11);
+
+    e.description.clear();  // the line then ends in a tab, and still reads back
+    for (const QString& text : {format_export_line(e), format_export_line(e) + "\r\n",
+                                line + "\tописание\tс табуляцией"}) {
+        const DecodedEvent d = parse_export_line(text);
+        EXPECT_EQ(d.number, e.number);
+        EXPECT_EQ(d.date_time, e.date_time);
+        EXPECT_EQ(d.date_time.timeSpec(), Qt::UTC);
+        EXPECT_EQ(d.mzo, e.mzo);
+        EXPECT_EQ(d.pvn, e.pvn);
+        EXPECT_EQ(d.au, e.au);
+        EXPECT_EQ(d.channel, e.channel);
+        EXPECT_EQ(d.event_code, e.event_code);
+        EXPECT_EQ(d.addit_param, e.addit_param);
+    }
+}
+
+TEST(ExportFormat, BadLinesAreRefusedWithTheirReason)
+{
+    const QString good_tail = QStringLiteral("\t2020.06.15\t13:45:30\t5\t3\t17\t2\t148\t300\tx");
+    struct Case {
+        QString line;
+        const char* reason;  // a piece of the error text
+    };
+    const Case cases[] = {
+        {"", "мало полей"},
+        {"1\t2020.06.15 13:45:30\t\t\t5\t3\t17\t2\t148", "мало полей"},
+        {"один\t2020.06.15 13:45:30" + good_tail, "поле 0"},
+        {"1\t2020.06.15 13:45:30\t\t\t5.5\t3\t17\t2\t148\t300", "поле 4"},
+        {"1\t2020.06.15 13:45:30\t\t\t5\t3\t17\t2\t148\t\tx", "поле 9"},
+        {"1\t2020.06.15 13:45:30\t\t\t5\t3\t17\t2\t148\t", "мало полей"},  // trailing tab trimmed
+        {"1\t2020-06-15 13:45:30" + good_tail, "поле 1"},
+        {"1\t2020.13.15 13:45:30" + good_tail, "поле 1"},
+        {"1\t2021.02.29 13:45:30" + good_tail, "поле 1"},
+        {"1\t2020.06.15 24:00:00" + good_tail, "поле 1"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_export_line(c.line);
+            ADD_FAILURE() << "accepted: " << c.line.toStdString();
+        } catch (const ExportLineError& error) {
+            EXPECT_NE(QString::fromUtf8(error.what()).indexOf(QString::fromUtf8(c.reason)), -1)
+                << error.what();
+        }
+    }
+}
+
 }  // namespace

@@ -33,13 +33,6 @@ Reading read_decoded(const QByteArray& line)
     return reading;
 }
 
-bool same_event(const DecodedEvent& a, const DecodedEvent& b)
-{
-    return a.number == b.number && a.date_time == b.date_time && a.mzo == b.mzo && a.pvn == b.pvn &&
-           a.au == b.au && a.channel == b.channel && a.event_code == b.event_code &&
-           a.addit_param == b.addit_param;
-}
-
 // Whether the bytes' reading answered; fails the test when its answer differs
 // from the decoded text's.
 bool plain_agrees(const QByteArray& line)
@@ -50,7 +43,7 @@ bool plain_agrees(const QByteArray& line)
     const Reading decoded = read_decoded(line);
     EXPECT_TRUE(decoded.event.has_value()) << "read from the bytes, refused as text: " << decoded.refusal;
     if (decoded.event) {
-        EXPECT_TRUE(same_event(*plain, *decoded.event)) << "read otherwise from the bytes";
+        EXPECT_EQ(*plain, *decoded.event) << "read otherwise from the bytes";
     }
     return true;
 }

@@ -253,6 +253,8 @@ TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
         {"CR only", HEADER + "\r" + export_line(1) + "\r" + export_line(2) + "\r", {1, 2}, nullptr},
         {"byte-order mark", "\xEF\xBB\xBF" + good, {1, 2}, nullptr},
         {"first line not a header, never examined", export_line(7, "не число") + crlf + export_line(1) + crlf, {1}, nullptr},
+        {"header of a later layout", HEADER + "\tЗона" + crlf + export_line(1) + crlf, {},
+         "строка 1: в заголовке другие поля (№, Дата и время,"},
         {"more than eleven fields", HEADER + crlf + export_line(1) + "\tещё\tполя" + crlf, {1}, nullptr},
         {"numbers at the limits, sign and spaces", at_limits, {-9223372036854775807 - 1}, nullptr},
         {"empty line after the header", HEADER + crlf + crlf + export_line(1) + crlf, {}, "строка 2: в строке мало полей (1,"},

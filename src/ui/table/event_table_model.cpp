@@ -13,11 +13,33 @@ namespace {
 // The code whose colour stands in for a code that the dictionary lacks.
 constexpr qint64 FALLBACK_COLOUR_CODE = 148;
 
-const QString HEADERS[EventTableModel::COLUMN_COUNT] = {
-    QStringLiteral("№"),     QStringLiteral("Дата и время"),  QStringLiteral("МЗО-И"),
-    QStringLiteral("ПВН-И"), QStringLiteral("АУ"),            QStringLiteral("Канал"),
-    QStringLiteral("Код события"), QStringLiteral("Доп. параметр"), QStringLiteral("Описание"),
-};
+// The enum names the columns of EVENT_COLUMNS in its order.
+static_assert(EventTableModel::COLUMN_COUNT == EVENT_COLUMN_COUNT,
+              "a column of EVENT_COLUMNS without its name in EventTableModel::Column, or the reverse");
+static_assert(column_of(&DecodedEvent::number) == EventTableModel::NUMBER &&
+                  EVENT_COLUMNS[EventTableModel::DATE_TIME].kind == ColumnKind::DateTime &&
+                  column_of(&DecodedEvent::mzo) == EventTableModel::MZO &&
+                  column_of(&DecodedEvent::pvn) == EventTableModel::PVN &&
+                  column_of(&DecodedEvent::au) == EventTableModel::AU &&
+                  column_of(&DecodedEvent::channel) == EventTableModel::CHANNEL &&
+                  column_of(&DecodedEvent::event_code) == EventTableModel::EVENT_CODE &&
+                  column_of(&DecodedEvent::addit_param) == EventTableModel::ADDIT_PARAM &&
+                  EVENT_COLUMNS[EventTableModel::DESCRIPTION].kind == ColumnKind::Description,
+              "EventTableModel::Column out of the order of EVENT_COLUMNS");
+
+// The place in Record::values of each column's value; -1 for the code and
+// the description.
+constexpr std::array<int, EventTableModel::COLUMN_COUNT> value_slots()
+{
+    std::array<int, EventTableModel::COLUMN_COUNT> places{};
+    int next = 0;
+    for (int column = 0; column < EventTableModel::COLUMN_COUNT; ++column) {
+        const bool in_look = column == EventTableModel::EVENT_CODE || column == EventTableModel::DESCRIPTION;
+        places[size_t(column)] = in_look ? -1 : next++;
+    }
+    return places;
+}
+constexpr std::array<int, EventTableModel::COLUMN_COUNT> VALUE_SLOT = value_slots();
 
 template <class T>
 int three_way(T a, T b)
@@ -26,6 +48,16 @@ int three_way(T a, T b)
 }
 
 }  // namespace
+
+qint64 EventTableModel::Record::value(int column) const
+{
+    return values[size_t(VALUE_SLOT[size_t(column)])];
+}
+
+qint64& EventTableModel::Record::value(int column)
+{
+    return values[size_t(VALUE_SLOT[size_t(column)])];
+}
 
 EventTableModel::EventTableModel(std::shared_ptr<const CodesDictionary> codes, QObject* parent)
     : QAbstractTableModel(parent), codes_(std::move(codes))
@@ -51,25 +83,25 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
         return looks_[record.look].background;
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    switch (index.column()) {
-    case NUMBER: return QVariant(record.number);
-    case DATE_TIME:
-        return record.date_time == NO_DATE_TIME ? QString() : naive_seconds_text(record.date_time);
-    case MZO: return QVariant(record.mzo);
-    case PVN: return QVariant(record.pvn);
-    case AU: return QVariant(record.au);
-    case CHANNEL: return QVariant(record.channel);
-    case EVENT_CODE: return QVariant(looks_[record.look].event_code);
-    case ADDIT_PARAM: return QVariant(record.addit_param);
-    default: return looks_[record.look].description;
+    const int column = index.column();
+    if (column == EVENT_CODE)
+        return QVariant(looks_[record.look].event_code);
+    switch (EVENT_COLUMNS[column].kind) {
+    case ColumnKind::WholeNumber: return QVariant(record.value(column));
+    case ColumnKind::DateTime: {
+        const qint64 seconds = record.value(column);
+        return seconds == NO_DATE_TIME ? QString() : naive_seconds_text(seconds);
     }
+    case ColumnKind::Description: break;
+    }
+    return looks_[record.look].description;
 }
 
 QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < COLUMN_COUNT)
-        return HEADERS[section];
+        return QString::fromUtf8(EVENT_COLUMNS[section].title);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -101,13 +133,15 @@ quint32 EventTableModel::look_for(qint64 event_code, const QString& description)
 EventTableModel::Record EventTableModel::make_record(const Event& event)
 {
     Record record;
-    record.number = event.number;
-    record.date_time = event.date_time.isValid() ? naive_seconds(event.date_time) : NO_DATE_TIME;
-    record.mzo = event.mzo;
-    record.pvn = event.pvn;
-    record.au = event.au;
-    record.channel = event.channel;
-    record.addit_param = event.addit_param;
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        if (VALUE_SLOT[size_t(column)] < 0)
+            continue;
+        const EventColumn& source = EVENT_COLUMNS[column];
+        if (source.kind == ColumnKind::DateTime)
+            record.value(column) = event.date_time.isValid() ? naive_seconds(event.date_time) : NO_DATE_TIME;
+        else
+            record.value(column) = event.*source.number;
+    }
     record.look = look_for(event.event_code, event.description);
     return record;
 }
@@ -136,22 +170,15 @@ void EventTableModel::clear()
 int EventTableModel::compare(const Record& a, const Record& b, int column,
                              const std::vector<int>* description_ranks) const
 {
-    switch (column) {
-    case NUMBER: return three_way(a.number, b.number);
-    case DATE_TIME: return three_way(a.date_time, b.date_time);
-    case MZO: return three_way(a.mzo, b.mzo);
-    case PVN: return three_way(a.pvn, b.pvn);
-    case AU: return three_way(a.au, b.au);
-    case CHANNEL: return three_way(a.channel, b.channel);
-    case EVENT_CODE: return three_way(looks_[a.look].event_code, looks_[b.look].event_code);
-    case ADDIT_PARAM: return three_way(a.addit_param, b.addit_param);
-    default:
-        if (a.look == b.look)
-            return 0;
-        if (description_ranks)
-            return three_way((*description_ranks)[a.look], (*description_ranks)[b.look]);
-        return looks_[a.look].description.compare(looks_[b.look].description);
-    }
+    if (column == EVENT_CODE)
+        return three_way(looks_[a.look].event_code, looks_[b.look].event_code);
+    if (column != DESCRIPTION)
+        return three_way(a.value(column), b.value(column));  // the date's seconds sort as its text
+    if (a.look == b.look)
+        return 0;
+    if (description_ranks)
+        return three_way((*description_ranks)[a.look], (*description_ranks)[b.look]);
+    return looks_[a.look].description.compare(looks_[b.look].description);
 }
 
 std::vector<int> EventTableModel::description_ranks() const
@@ -225,9 +252,9 @@ SummaryRow EventTableModel::summary_row(int row) const
 {
     const Record& record = record_at(row);
     SummaryRow values;
-    values.mzo = record.mzo;
-    if (record.date_time != NO_DATE_TIME)
-        values.seconds = record.date_time;
+    values.mzo = record.value(MZO);
+    if (record.value(DATE_TIME) != NO_DATE_TIME)
+        values.seconds = record.value(DATE_TIME);
     values.look = record.look;
     return values;
 }

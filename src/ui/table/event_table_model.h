@@ -6,6 +6,7 @@
 // "%Y.%m.%d %H:%M:%S" text, all nine cells the code's colour as background,
 // and `sort` reorders the rows themselves (stably), so that they stay in that
 // order when sorting is switched off.
+#include "core/event_columns.h"
 #include "core/event_summary.h"
 #include "core/events_codes.h"
 #include "core/models.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QVariant>
 
+#include <array>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -24,6 +26,8 @@
 class EventTableModel : public QAbstractTableModel, public SummaryRows {
     Q_OBJECT
 public:
+    // The columns of EVENT_COLUMNS, in its order (checked where the model is
+    // defined), headed by their titles.
     enum Column {
         NUMBER,
         DATE_TIME,
@@ -46,7 +50,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // Stable, as a table widget's sort; a column outside 0..8 leaves the rows as they are.
+    // Stable, as a table widget's sort; a column outside the columns leaves the rows as they are.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Adds a complete row for `event` before row `row` (0 to rowCount()).
@@ -73,14 +77,14 @@ private:
     };
     // One event, as compact as the table needs it.
     struct Record {
-        qint64 number;
-        qint64 date_time;  // whole seconds from Julian day 0 of the naive date-time; NO_DATE_TIME when none
-        qint64 mzo;
-        qint64 pvn;
-        qint64 au;
-        qint64 channel;
-        qint64 addit_param;
+        // The value of every column but the code and the description, which
+        // the look holds, in column order: whole numbers, and the date and
+        // time as whole seconds from Julian day 0 of the naive date-time
+        // (NO_DATE_TIME when none).
+        std::array<qint64, COLUMN_COUNT - 2> values;
         quint32 look;  // index into looks_
+        qint64 value(int column) const;
+        qint64& value(int column);
     };
     static constexpr qint64 NO_DATE_TIME = std::numeric_limits<qint64>::min();
 
