@@ -8,6 +8,7 @@
 //   resident growth while writing: <bytes> bytes
 //
 // Usage: bench_report [events]   (run offscreen unless QT_QPA_PLATFORM is set)
+#include "bench_events.h"
 #include "bench_memory.h"
 #include "bench_workdir.h"
 #include "core/event_summary.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int UNITS = 40;
 
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,21 +45,8 @@ int main(int argc, char** argv)
     const QList<QPair<qint64, QString>> codes = codes_and_descriptions(*dictionary);
     EventTableModel model(dictionary);
     const qint64 per_unit = (total + UNITS - 1) / UNITS;
-    const QDateTime start = make_naive_datetime(QDate(2024, 1, 1), QTime(0, 0));
-    for (qint64 index = 0; index < total; ++index) {
-        Event event;
-        event.id = index + 1;
-        event.number = index % per_unit + 1;
-        event.mzo = index / per_unit + 1;
-        event.date_time = start.addSecs(event.number * 37);
-        event.pvn = index % 4;
-        event.au = 1;
-        event.channel = index % 3;
-        event.event_code = codes[int(index % codes.size())].first;
-        event.description = codes[int(index % codes.size())].second;
-        event.addit_param = index % 1000;
-        model.insert_event(int(model.rowCount()), event);
-    }
+    for (qint64 index = 0; index < total; ++index)
+        model.insert_event(int(model.rowCount()), generated_event(codes, index, per_unit));
 
     ReportHeader header;
     header.logo = QImage(QStringLiteral("logo/varden-logo.png"));
@@ -68,7 +55,7 @@ int main(int argc, char** argv)
     header.version = program_version();
     header.origin.kind = EventsOrigin::READING;
     for (int unit = 1; unit <= UNITS; ++unit)
-        header.origin.results.append({unit, QStringLiteral("Успешно"), per_unit, per_unit, per_unit / 50});
+        header.origin.results.append({unit, QStringLiteral("Успешно"), per_unit, per_unit, per_unit / 50, QString()});
     header.origin.total_events = total;
 
     const QString file = dir.filePath(report_file_name(header.made_at));

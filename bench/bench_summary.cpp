@@ -6,6 +6,7 @@
 //   summary N events: <ms> ms
 //
 // Usage: bench_summary [events]
+#include "bench_events.h"
 #include "bench_workdir.h"
 #include "core/event_summary.h"
 #include "core/events_codes.h"
@@ -26,24 +27,6 @@ namespace {
 constexpr int UNITS = 40;
 constexpr int BATCH = 10000;
 
-// Event `index`: the units' logs one after another, one event every few
-// seconds, codes cycling through the dictionary, now and then a burst of one moment.
-Event event_at(const QList<QPair<qint64, QString>>& codes, qint64 index, qint64 per_unit)
-{
-    static const QDateTime start = make_naive_datetime(QDate(2024, 1, 1), QTime(0, 0));
-    Event event;
-    event.number = index % per_unit + 1;
-    event.mzo = index / per_unit + 1;
-    event.date_time = start.addSecs(event.number * 7 - (event.number % 50 < 5 ? event.number % 50 * 7 : 0));
-    event.pvn = index % 4;
-    event.au = 1;
-    event.channel = index % 3;
-    const auto& code = codes[int(index % codes.size())];
-    event.event_code = code.first;
-    event.description = code.second;
-    return event;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -62,7 +45,7 @@ int main(int argc, char** argv)
     for (qint64 first = 0; first < total; first += BATCH) {
         QList<Event> batch;
         for (qint64 index = first; index < std::min(total, first + BATCH); ++index)
-            batch.append(event_at(codes, index, per_unit));
+            batch.append(generated_event(codes, index, per_unit));
         insert_events(session, batch);
     }
 
