@@ -7,8 +7,9 @@
 #       "fuzz"). This is the pass CI runs.
 #   scripts/test-sanitizers.sh thread [ctest arguments…]
 #       ThreadSanitizer, on demand (e.g. thread -R test_workers).
-# The whole pass is time-boxed (SANITIZER_TIME_BOX seconds, 900 by default):
-# a hang fails it instead of running on.
+# The tests are time-boxed (SANITIZER_TIME_BOX seconds, 1800 by default; each
+# test has its own CTest timeout besides): a hang fails the pass instead of
+# running on. The build is not boxed: a busy machine slows it, it does not hang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KIND=address
@@ -22,20 +23,16 @@ export BUILD_DIR
 source scripts/sanitizer-env.sh
 export QT_QPA_PLATFORM=offscreen
 
-TIME_BOX=${SANITIZER_TIME_BOX:-900}
-DEADLINE=$((SECONDS + TIME_BOX))
-# Runs a step in what is left of the time box; a step that overruns it is
-# killed with everything it started, and the pass fails.
-time_boxed() {
-  local left=$((DEADLINE - SECONDS))
-  local status=0
-  if [ "$left" -le 0 ]; then left=1; fi
-  timeout --kill-after=30 "$left" "$@" || status=$?
-  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
-    echo "The sanitizer pass overran its time box of $TIME_BOX s during: $*" >&2
-  fi
-  return "$status"
-}
+TIME_BOX=${SANITIZER_TIME_BOX:-1800}
+began=$SECONDS
+scripts/build-sanitizers.sh "$KIND"
+echo "sanitizer build: $((SECONDS - began)) s"
 
-time_boxed scripts/build-sanitizers.sh "$KIND"
-time_boxed ctest --test-dir "$BUILD_DIR" --output-on-failure "$@"
+began=$SECONDS
+status=0
+timeout --kill-after=30 "$TIME_BOX" ctest --test-dir "$BUILD_DIR" --output-on-failure "$@" || status=$?
+if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+  echo "The sanitizer tests overran their time box of $TIME_BOX s" >&2
+fi
+echo "sanitizer tests: $((SECONDS - began)) s"
+exit "$status"

@@ -19,12 +19,17 @@
 #       same event rows, in the same order, as the Linux program's report;
 #   (e) the installed mzo-read.exe finds units 1-3 on COM5 by a scan and
 #       reads them into a file equal to the Linux program's export;
+#   (f) at 150 %: with the fonts at 144 dpi (Wine's LogPixels, as Windows
+#       sets it), the installed program reads units 1-3 and the stand-in
+#       finds, from the widgets themselves, no cut text: no header, date-time
+#       cell or other column of the table, nothing in the results dialog;
 #   then the uninstaller, run silently, keeps sqlite.db and logs/.
 # The user's part is played by the stand-in plugin (tests/e2e) inside the
 # unchanged installed program, Windows' native save dialog included (it fills
 # in the file name field and presses the dialog's button through the Win32
 # API). Screenshots of the main window, the port list, the results, the save
-# dialogs, the summary, About and the help window go to build-windows/wine-test/screenshots.
+# dialogs, the summary, About and the help window, and of the window and the
+# results at 144 dpi, go to build-windows/wine-test/screenshots.
 # A failure that is Wine's own (Wine cannot start a program) is retried once
 # and reported as such; a program's failure is never retried.
 # MZO_WIN_TEST_PARTS chooses the parts: "programs" (a), "installed" (b-d and
@@ -150,7 +155,7 @@ fi
 
 if [ -z "${DISPLAY:-}" ]; then
   exec 5>"$out/display"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 300); do [ -s "$out/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(cat "$out/display")
@@ -195,6 +200,36 @@ PY
 }
 
 screenshot() { import -display "$DISPLAY" -window root "$out/screenshots/$1.png"; }
+
+# The test's part of a run of the installed program: a screenshot at each of
+# the stand-in's pauses named TAGS (named TAG+SUFFIX), until the program has
+# ended.
+#   watch_pauses PID REPORT PAUSE_DIR SUFFIX TAGS...
+# (Once, on a fresh prefix, wine's launcher returned while mzo.exe still
+# ran: the Windows process itself is waited for as well.)
+watch_pauses() {
+  local program=$1 report=$2 pause_dir=$3 suffix=$4 tag
+  shift 4
+  local deadline=$((SECONDS + 620))
+  while { kill -0 "$program" 2>/dev/null || pgrep -x mzo.exe >/dev/null; } && [ $SECONDS -lt $deadline ]; do
+    for tag in "$@"; do
+      if [ ! -e "$pause_dir/$tag" ] && grep -qx "pause $tag" "$report"; then
+        sleep 1  # the window is drawn after it is shown
+        screenshot "$tag$suffix"
+        touch "$pause_dir/$tag"
+      fi
+    done
+    sleep 0.3
+  done
+}
+
+# Wine's fonts at DPI dots per inch, as Windows' display scaling sets them
+# (96 at 100 %, 144 at 150 %); programs started afterwards take it.
+set_log_pixels() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
 
 # --- (a) the test programs. --------------------------------------------------
 test_programs() {
@@ -247,20 +282,7 @@ installed_program() {
       MZO_STAND_IN_STEPS="port COM5; read 1-3; export $(winpath "$export_file"); report $(winpath "$report_pdf"); summary; about; help; port COM12; read 1; close" \
       WINEDEBUG=-all,+loaddll timeout 600 wine mzo.exe >"$out/windows-run.out" 2>"$out/windows-run.err") &
   program=$!
-  # The test's part: screenshots at the pauses, until the program has ended.
-  # (Once, on a fresh prefix, wine's launcher returned while mzo.exe still
-  # ran: the Windows process itself is waited for as well.)
-  deadline=$((SECONDS + 620))
-  while { kill -0 "$program" 2>/dev/null || pgrep -x mzo.exe >/dev/null; } && [ $SECONDS -lt $deadline ]; do
-    for tag in main ports results export report summary about help; do
-      if [ ! -e "$out/pause/$tag" ] && grep -qx "pause $tag" "$report"; then
-        sleep 1  # the window is drawn after it is shown
-        screenshot "$tag"
-        touch "$out/pause/$tag"
-      fi
-    done
-    sleep 0.3
-  done
+  watch_pauses "$program" "$report" "$out/pause" "" main ports results export report summary about help
   wait "$program" || fail "the installed program ended with status $? (see $out/windows-run.err)"
   echo "--- what the stand-in saw:"
   cat "$report"
@@ -322,6 +344,30 @@ PY
     echo "ok   mzo-read.exe: $(grep -c '^[0-9].*Успешно' "$out/mzo-read.out") units read, its file equal to the Linux program's export"
   else
     fail "mzo-read.exe's file differs from the Linux export (see $out/mzo-read.out)"
+  fi
+
+  # --- (f) at 150 %: nothing cut at 144 dpi. -------------------------------------
+  set_log_pixels 144
+  dpi_report=$out/windows-144dpi.txt
+  : >"$dpi_report"
+  mkdir -p "$out/pause-144dpi"
+  (cd "$install_dir" &&
+    WINEQT_PLUGIN_PATH="$(winpath "$build/tests/e2e/plugins")" WINEQT_QPA_GENERIC_PLUGINS=mzostandin \
+      MZO_STAND_IN_REPORT="$(winpath "$dpi_report")" MZO_STAND_IN_PAUSE_DIR="$(winpath "$out/pause-144dpi")" \
+      MZO_STAND_IN_STEPS="port COM5; read 1-3; cuts; close" \
+      timeout 600 wine mzo.exe >"$out/windows-144dpi.out" 2>"$out/windows-144dpi.err") &
+  program=$!
+  watch_pauses "$program" "$dpi_report" "$out/pause-144dpi" -144dpi main results window
+  wait "$program" || fail "the installed program at 144 dpi ended with status $? (see $out/windows-144dpi.err)"
+  set_log_pixels 96
+  echo "--- what the stand-in saw at 144 dpi:"
+  cat "$dpi_report"
+  grep -q '^error:' "$dpi_report" && fail "the stand-in at 144 dpi: $(grep '^error:' "$dpi_report")"
+  grep '^results ' "$dpi_report" | grep -q 'Итого записей: 900' || fail "144 dpi: units 1-3 not read"
+  if grep -qx 'cuts results: none' "$dpi_report" && grep -qx 'cuts window at 144 dpi: none' "$dpi_report"; then
+    echo "ok   144 dpi: no header, cell or text of the table and the results cut"
+  else
+    fail "144 dpi: $(grep '^cuts ' "$dpi_report" | tr '\n' ' ')"
   fi
 
   # --- the uninstaller keeps the user's data. ------------------------------------

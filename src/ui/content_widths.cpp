@@ -34,16 +34,22 @@ QString widest_value(int column)
     return column >= 0 && column < EVENT_COLUMN_COUNT ? QString::fromUtf8(EVENT_COLUMNS[column].widest) : QString();
 }
 
+// The header's width for its text, with room for the sort arrow.
+int header_width(const QTableView& table, int column)
+{
+    QHeaderView* header = table.horizontalHeader();
+    const bool arrow_shown = header->isSortIndicatorShown();
+    header->setSortIndicatorShown(true);
+    const int width = header->sectionSizeHint(column);
+    header->setSortIndicatorShown(arrow_shown);
+    return width;
+}
+
 }  // namespace
 
 int width_for_content(int stated_width, int content_width)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(content_width);
-    return stated_width;
-#else
     return std::max(stated_width, content_width);
-#endif
 }
 
 void set_minimum_width_for_content(QDateTimeEdit& edit, int stated_width)
@@ -51,14 +57,19 @@ void set_minimum_width_for_content(QDateTimeEdit& edit, int stated_width)
     edit.setMinimumWidth(width_for_content(stated_width, edit.sizeHint().width()));
 }
 
+
+int column_content_width(const QTableView& table, int column)
+{
+    int width = table.horizontalHeader()->sectionSizeHint(column);
+    const QAbstractItemModel* model = table.model();
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        width = std::max(width, cell_width_for(table, model->index(row, column).data().toString()));
+    return width;
+}
+
 void set_column_width_for_content(QTableView& table, int column, int stated_width)
 {
-    QHeaderView* header = table.horizontalHeader();
-    const bool arrow_shown = header->isSortIndicatorShown();
-    header->setSortIndicatorShown(true);
-    int content_width = header->sectionSizeHint(column);
-    header->setSortIndicatorShown(arrow_shown);
-
+    int content_width = header_width(table, column);
     const QString value = widest_value(column);
     if (!value.isEmpty())
         content_width = std::max(content_width, cell_width_for(table, value));

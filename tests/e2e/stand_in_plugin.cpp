@@ -16,6 +16,8 @@
 //                  progress dialog closes by itself before the box;
 //   summary        "Сводка" (the summary in the table's place), "pause
 //                  summary", then "Сводка" again (the table back);
+//   cuts           reports the main window's cut texts and its dots per inch
+//                  (see below), then "pause window";
 //   about          Windows: posts WM_SYSCOMMAND with the id of the system-menu
 //                  entry "О программе" (read from the menu) to the main
 //                  window and reports the About dialog; closes it;
@@ -31,10 +33,16 @@
 // take a screenshot. Each event is a line in the file MZO_STAND_IN_REPORT:
 //   "ports A|B|C", "port <name>", "unit <title>: <texts>" (a unit's own result),
 //   "results <title>: <texts> [<table rows>]", "box <title>: <text>",
+//   "cuts results: none|<cut texts>" (after each "results"),
+//   "cuts window at <dpi> dpi: none|<cut texts>" (texts or columns a window
+//   too small for its font cuts, as tests/support/clipped_texts.h finds them;
+//   the table's description column may elide),
 //   "system menu entry <id>", "about <title>",
 //   "help <title>: <first line>; pictures <loaded> of <all>", "pause <tag>", "done",
 //   "error: <what>" (then the window is closed).
 #include "stand_in_plugin.h"
+
+#include "support/clipped_texts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -219,6 +227,8 @@ private:
             help(*window);
         else if (verb == QLatin1String("summary"))
             summary(*window);
+        else if (verb == QLatin1String("cuts"))
+            cuts(*window);
         else if (verb == QLatin1String("close"))
             finish();
         else
@@ -313,6 +323,7 @@ private:
             }
             say(QStringLiteral("results %1: %2 [%3]")
                     .arg(results->windowTitle(), label_texts(*results), rows.join(QStringLiteral("; "))));
+            say(QStringLiteral("cuts results: ") + cut_texts(*results, LastColumn::must_show_whole));
             phase_ = 3;
         }
         if (paused_at(QStringLiteral("results")))
@@ -369,6 +380,25 @@ private:
 #endif
         if (answer_message_box())
             next_step();
+    }
+
+    static QString cut_texts(const QWidget& window, LastColumn last_column)
+    {
+        const QStringList cut = clipped_texts(window, last_column);
+        return cut.isEmpty() ? QStringLiteral("none") : cut.join(QStringLiteral("; "));
+    }
+
+    void cuts(QWidget& window)
+    {
+        if (phase_ == 0) {
+            say(QStringLiteral("cuts window at %1 dpi: %2")
+                    .arg(window.logicalDpiY())
+                    .arg(cut_texts(window, LastColumn::may_elide)));
+            phase_ = 1;
+        }
+        if (paused_at(QStringLiteral("window")))
+            return;
+        next_step();
     }
 
     void summary(QWidget& window)

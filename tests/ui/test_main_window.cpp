@@ -231,14 +231,10 @@ TEST_F(MainWindowTest, EventTable)
     for (int column = 0; column < t->model()->columnCount(); ++column) {
         EXPECT_EQ(t->model()->headerData(column, Qt::Horizontal).toString(), columns[column].first);
         if (columns[column].second > 0) {
-#ifdef Q_OS_WIN
-            EXPECT_EQ(t->columnWidth(column), columns[column].second) << column;
-#else
             // The stated width, or wider where it would cut the header's text.
             EXPECT_GE(t->columnWidth(column), columns[column].second) << column;
             EXPECT_GE(t->columnWidth(column), t->horizontalHeader()->sectionSizeHint(column))
                 << column;
-#endif
         }
     }
     EXPECT_NE(qobject_cast<AlignCenterDelegate*>(t->itemDelegate()), nullptr);
@@ -430,23 +426,15 @@ TEST_F(MainWindowTest, StatedWidthsDoNotCutTheirText)
     QTableView* t = ui.table;
     const int stated[] = {50, 125, 50, 50, 50, 50, 85, 98};
     for (int column = 0; column < 8; ++column) {
-#ifdef Q_OS_WIN
-        EXPECT_EQ(t->columnWidth(column), stated[column]) << column;
-#else
         EXPECT_GE(t->columnWidth(column), stated[column]) << column;
         // Wide enough for the header and for the cells the view itself would fit.
         EXPECT_GE(t->columnWidth(column), t->horizontalHeader()->sectionSizeHint(column)) << column;
         EXPECT_GE(t->columnWidth(column), static_cast<QAbstractItemView*>(t)->sizeHintForColumn(column))
             << column;
-#endif
     }
     for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to}) {
-#ifdef Q_OS_WIN
-        EXPECT_EQ(edit->minimumWidth(), 130);
-#else
         EXPECT_GE(edit->width(), 130);
         EXPECT_GE(edit->width(), edit->sizeHint().width());
-#endif
     }
 }
 

@@ -6,7 +6,22 @@
 // The offscreen platform's screen is always 800×600, so each screen size runs
 // in a child process of this program on Qt's VNC platform, whose screen takes
 // any size (the VNC server listens on a free port while the child runs).
+#include "app/line_scan.h"
+#include "device/line_traffic.h"
+#include "support/clipped_texts.h"
 #include "support/modal_helpers.h"
+#include "ui/dialogs/about_program_dialog.h"
+#include "ui/dialogs/canceling_mzo_reading_dialog.h"
+#include "ui/dialogs/downloading_message_dialog.h"
+#include "ui/dialogs/help_dialog.h"
+#include "ui/dialogs/line_traffic_window.h"
+#include "ui/dialogs/reading_progress_dialog.h"
+#include "ui/dialogs/reading_results.h"
+#include "ui/dialogs/report_progress_dialog.h"
+#include "ui/dialogs/select_mzo_adress_dialog.h"
+#include "ui/dialogs/select_port_dialog.h"
+#include "ui/dialogs/success_reading_multiple_dialog.h"
+#include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "ui/main_window.h"
 #include "ui/window_placement.h"
 #include "window_fixture.h"
@@ -19,13 +34,16 @@
 #include <QLayout>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -37,18 +55,26 @@ bool in_child() { return qEnvironmentVariableIsSet(CHILD_MARK); }
 
 // ---- The parent: one child per screen size ----
 
-class ScreenSizes : public ::testing::TestWithParam<QSize> {};
+// A screen of the field: its size in pixels and its dots per inch (96 at
+// 100 %, 120 at 125 %, 144 at 150 %, as Windows sets them for its fonts).
+struct FieldScreen {
+    QSize size;
+    int dpi;
+};
+
+class ScreenSizes : public ::testing::TestWithParam<FieldScreen> {};
 
 TEST_P(ScreenSizes, WindowAndDialogsFitTheScreen)
 {
     if (in_child())
         GTEST_SKIP() << "runs in the parent only";
-    const QSize size = GetParam();
+    const QSize size = GetParam().size;
+    const int dpi = GetParam().dpi;
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // At 96 dots per inch, as a Windows screen at 100 %; the VNC screen's
-    // own physical size would make the fonts grow with the pixel count.
-    const auto millimetres = [](int pixels) { return qRound(pixels * 25.4 / 96); };
+    // The VNC screen's dots per inch come from its physical size: fonts grow
+    // with them, pixel sizes do not, as on Windows at 125 or 150 %.
+    const auto millimetres = [dpi](int pixels) { return qRound(pixels * 25.4 / dpi); };
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        QStringLiteral("vnc:size=%1x%2:mmsize=%3x%4:port=0")
                            .arg(size.width())
@@ -66,16 +92,19 @@ TEST_P(ScreenSizes, WindowAndDialogsFitTheScreen)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     // Every case ran on the sized screen, none was skipped.
-    EXPECT_TRUE(output.contains(QStringLiteral("screen %1x%2").arg(size.width()).arg(size.height())))
+    EXPECT_TRUE(output.contains(QStringLiteral("screen %1x%2 at %3 dpi").arg(size.width()).arg(size.height()).arg(dpi)))
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("[  SKIPPED ]"))) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(FieldScreens, ScreenSizes,
-                         ::testing::Values(QSize(1366, 768), QSize(1600, 900), QSize(1920, 1080)),
-                         [](const ::testing::TestParamInfo<QSize>& info) {
-                             return std::to_string(info.param.width()) + "x" +
-                                    std::to_string(info.param.height());
+                         ::testing::Values(FieldScreen{{1366, 768}, 96}, FieldScreen{{1600, 900}, 96},
+                                           FieldScreen{{1920, 1080}, 96}, FieldScreen{{1920, 1080}, 120},
+                                           FieldScreen{{1920, 1080}, 144}),
+                         [](const ::testing::TestParamInfo<FieldScreen>& info) {
+                             return std::to_string(info.param.size.width()) + "x" +
+                                    std::to_string(info.param.size.height()) + "_at_" +
+                                    std::to_string(info.param.dpi) + "dpi";
                          });
 
 // ---- The child: the window on the screen it was given ----
@@ -115,11 +144,12 @@ protected:
     MainWindow& place_window()
     {
         MainWindow& w = make_window();
+        wanted = QRect(STATED_GEOMETRY.topLeft(), STATED_GEOMETRY.size().expandedTo(w.minimumSizeHint()));
         show_within_screen(w);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        const bool fits = available.contains(STATED_GEOMETRY);
+        const bool fits = available.contains(wanted);
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return fits ? w.geometry() == STATED_GEOMETRY : w.frameGeometry() == available;
+            return fits ? w.geometry() == wanted : w.frameGeometry() == available;
         })) << "window at " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
             << w.frameGeometry().width() << "x" << w.frameGeometry().height();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -129,14 +159,16 @@ protected:
 
     QScreen* screen = nullptr;
     QRect available;
+    // The stated geometry, or larger where the window's font needs more.
+    QRect wanted;
 };
 
 TEST_F(OnScreen, WindowKeepsItsStatedGeometryOrTakesTheAvailableArea)
 {
     MainWindow& w = place_window();
-    if (available.contains(STATED_GEOMETRY)) {
+    if (available.contains(wanted)) {
         EXPECT_FALSE(w.isMaximized());
-        EXPECT_EQ(w.geometry(), STATED_GEOMETRY);
+        EXPECT_EQ(w.geometry(), wanted);
     } else {
         EXPECT_TRUE(w.isMaximized());
         EXPECT_EQ(w.frameGeometry(), available);
@@ -222,6 +254,116 @@ TEST_F(OnScreen, DialogsOpenWithinTheScreen)
             << name << " at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
             << shown.height();
     }
+}
+
+// The results of a run of `count` units as the window fills its results
+// dialog: the widest status comes last, where a dialog shown before it is
+// filled does not see it at first.
+QList<MZOReadingResult> run_results(int count)
+{
+    QList<MZOReadingResult> results;
+    for (int adress = 1; adress <= count; ++adress) {
+        MZOReadingResult result;
+        result.adress = adress;
+        result.status = adress == count ? QStringLiteral("Ошибка чтения") : QStringLiteral("Успешно");
+        result.total_events_count = 65535;
+        result.received_events_count = 65535;
+        result.elapsed_seconds = 2 * 86400 - 1;
+        results << result;
+    }
+    return results;
+}
+
+// The results dialog as the window shows it: on the screen first, then filled.
+std::unique_ptr<SuccessReadingMultipleDialog> results_dialog(int units)
+{
+    auto dialog = std::make_unique<SuccessReadingMultipleDialog>();
+    dialog->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    fill_mzo_reading_results_table(dialog->table, run_results(units));
+    dialog->fit_to_content();
+    dialog->label_count_of_logs_statistic->setText(QStringLiteral("Итого записей: %1").arg(units * 65535));
+    dialog->label_final_loading_time->setText(QStringLiteral("Общее время чтения: 1 д. 23:59:59"));
+    return dialog;
+}
+
+// Every dialog of a reading run, the address dialog after "Найти", the
+// traffic window, "О программе", "Справка" and the port and report dialogs,
+// with their longest texts: at every screen's dots per inch each text and
+// column shows whole and each dialog lies within the screen.
+TEST_F(OnScreen, DialogTextsShowWhole)
+{
+    MainWindow& w = place_window();
+    LineScanController line_scan;
+    auto traffic = std::make_shared<LineTraffic>();
+    LineExchange exchange;
+    exchange.unit = 40;
+    exchange.function = 3;
+    exchange.start_register = 976;
+    exchange.register_count = 1;
+    exchange.request_length = 8;
+    exchange.reply_length = 7;
+    traffic->record(exchange);
+
+    std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> dialogs;
+    auto progress = std::make_unique<ReadingProgressDialog>(w);
+    progress->label_mzo_adress->setText(QStringLiteral("Адрес МЗО-И: 40"));
+    progress->progressbar->setValue(100);
+    progress->time_passed->setText(QStringLiteral("   23:59:59"));
+    progress->time_left->setText(QStringLiteral("23:59:59   "));
+    dialogs.emplace_back("progress", std::move(progress));
+    auto unit_result = std::make_unique<SuccessReadingSingleMZODialog>();
+    unit_result->setWindowTitle(QStringLiteral("Чтение прекращено"));
+    unit_result->label_number_of_log_entries->setText(QStringLiteral("Вычитано:    65535 из 65535 "));
+    unit_result->label_time_passed->setText(QStringLiteral("Время:    23:59:59"));
+    dialogs.emplace_back("unit's result", std::move(unit_result));
+    dialogs.emplace_back("cancelling",
+                         std::make_unique<CancelingMZOReadingDialog>(QStringLiteral("Подождите, идет отмена чтения...")));
+    dialogs.emplace_back("waiting", std::make_unique<DownloadingMessageDialog>(
+                                        QStringLiteral("Подождите, идет загрузка данных из файла")));
+    dialogs.emplace_back("results of 3 units", results_dialog(3));
+    dialogs.emplace_back("results of 40 units", results_dialog(40));
+    auto adresses = std::make_unique<SelectMZOAdressDialog>(w, line_scan);
+    adresses->show();
+    LineScanResult scan;
+    scan.mzo_adresses = {1, 2, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 40};
+    scan.other_devices = {ScanAnswer{4, 12}, ScanAnswer{6, 3}, ScanAnswer{38, 255}};
+    scan.asked = 40;
+    scan.total = 40;
+    scan.elapsed_ms = 9876;
+    emit line_scan.scan_finished(scan);
+    dialogs.emplace_back("addresses after a search", std::move(adresses));
+    dialogs.emplace_back("port", std::make_unique<SelectPortDialog>(*store));
+    dialogs.emplace_back("traffic", std::make_unique<LineTrafficWindow>(traffic, FileChooser{}));
+    dialogs.emplace_back("about", std::make_unique<AboutProgramDialog>());
+    dialogs.emplace_back("help", std::make_unique<HelpDialog>(
+                                     QStringLiteral(MZO_SOURCE_DIR "/docs/") + USER_GUIDE_FILE_NAME));
+    dialogs.emplace_back("report's progress", std::make_unique<ReportProgressDialog>());
+
+    for (auto& [name, dialog] : dialogs) {
+        SCOPED_TRACE(name);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        std::printf("%s: %dx%d\n", name, dialog->width(), dialog->height());
+        EXPECT_EQ(clipped_texts(*dialog), QStringList());
+        EXPECT_TRUE(available.contains(dialog->frameGeometry()))
+            << "at " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+        dialog->close();
+    }
+}
+
+// The event table with the widest values: every column but the description,
+// which takes the rest, shows its header and its values whole; so does every
+// other text of the window.
+TEST_F(OnScreen, WindowTextsShowWhole)
+{
+    MainWindow& w = place_window();
+    w.add_row_in_table(make_event(65542, "2023.12.31 23:59:59", 148, 40, 15, 4294967295u));
+    QApplication::processEvents();
+    EXPECT_EQ(clipped_texts(w, LastColumn::may_elide), QStringList());
 }
 
 }  // namespace

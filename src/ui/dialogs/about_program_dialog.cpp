@@ -1,6 +1,7 @@
 #include "ui/dialogs/about_program_dialog.h"
 
 #include "ui/dialogs/about_settings.h"
+#include "ui/dialogs/dialog_size.h"
 #include "ui/dialogs/window_logo.h"
 
 #include <QLabel>
@@ -26,7 +27,6 @@ AboutProgramDialog::AboutProgramDialog()
     set_window_logo(*this);
     // The title bar offers only the close button.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(270, 280);
 
     // A missing picture leaves the line empty.
     label_picture = centred_label(QString(), "label_picture");
@@ -53,8 +53,9 @@ AboutProgramDialog::AboutProgramDialog()
     auto layout = new QVBoxLayout(this);
     for (QLabel* line : {label_picture, label_description, label_version, label_site, label_support, label_phone})
         layout->addWidget(line);
-    // The dialog's size is fixed: a line too long for it (a large font, a
-    // long address) goes on to a further line rather than being cut off.
+    // A line too long for the dialog (a long address) goes on to a further
+    // line rather than widening it.
     for (QLabel* line : {label_description, label_site, label_support, label_phone})
         line->setWordWrap(true);
+    keep_stated_size_or_content(*this, QSize(270, 280));
 }

@@ -1,5 +1,6 @@
 #include "ui/dialogs/downloading_message_dialog.h"
 
+#include "ui/dialogs/dialog_size.h"
 #include "ui/dialogs/window_logo.h"
 
 #include <QCloseEvent>
@@ -12,15 +13,15 @@ DownloadingMessageDialog::DownloadingMessageDialog(const QString& message) : tex
     setWindowTitle(QStringLiteral("Загрузка"));
     set_window_logo(*this);
     setWindowFlags(Qt::WindowTitleHint);
-    setFixedSize(260, 100);
 
     label_progress = new QLabel(text);
     label_progress->setObjectName(QStringLiteral("label_progress"));
-    // The dialog's size is fixed: a long notice goes on to a second line.
+    // A long notice goes on to a second line rather than widening the dialog.
     label_progress->setWordWrap(true);
 
     auto layout = new QVBoxLayout(this);
     layout->addWidget(label_progress);
+    keep_stated_size_or_content(*this, QSize(260, 100));
 }
 
 void DownloadingMessageDialog::keyPressEvent(QKeyEvent*)

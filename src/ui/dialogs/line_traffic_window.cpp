@@ -9,14 +9,19 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +44,17 @@ QFont fixed_pitch_font()
     return font;
 }
 
+// 980×520 at 96 dpi; with a larger font, as many characters and lines (an
+// exchange's request, outcome and the start of its bytes), within the screen.
+QSize initial_size(const QPlainTextEdit& text, const QWidget* parent)
+{
+    const QFontMetrics metrics(text.font());
+    const QSize wanted(std::max(980, 122 * metrics.horizontalAdvance(QLatin1Char('0'))),
+                       std::max(520, 26 * metrics.lineSpacing()));
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    return screen ? wanted.boundedTo(screen->availableGeometry().size() * 0.9) : wanted;
+}
+
 }  // namespace
 
 LineTrafficWindow::LineTrafficWindow(std::shared_ptr<const LineTraffic> traffic, FileChooser chooser,
@@ -50,7 +66,6 @@ LineTrafficWindow::LineTrafficWindow(std::shared_ptr<const LineTraffic> traffic,
     set_window_logo(*this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(false);
-    resize(980, 520);
 
     auto* layout = new QVBoxLayout(this);
     text_traffic = new QPlainTextEdit(this);
@@ -77,6 +92,7 @@ LineTrafficWindow::LineTrafficWindow(std::shared_ptr<const LineTraffic> traffic,
     buttons->addWidget(btn_copy);
     buttons->addWidget(btn_save);
     layout->addLayout(buttons);
+    resize(initial_size(*text_traffic, parent));
 
     refresh_ = new QTimer(this);
     refresh_->setInterval(REFRESH_INTERVAL_MS);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/reading_progress_dialog.h"
 
+#include "ui/dialogs/dialog_size.h"
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
 
@@ -16,7 +17,6 @@ ReadingProgressDialog::ReadingProgressDialog(ReadingProgressParent& window) : pa
     setWindowTitle(QStringLiteral("Чтение событий"));
     set_window_logo(*this);
     setWindowFlags(Qt::WindowTitleHint);
-    setFixedSize(400, 200);
 
     label_mzo_adress = new QLabel(QStringLiteral("Адрес МЗО-И:"));
     label_mzo_adress->setObjectName(QStringLiteral("label_mzo_adress"));
@@ -63,6 +63,7 @@ ReadingProgressDialog::ReadingProgressDialog(ReadingProgressParent& window) : pa
     layout->addLayout(progressbar_row);
     layout->addLayout(times_row);
     layout->addLayout(cancel_row);
+    keep_stated_size_or_content(*this, QSize(400, 200));
 }
 
 void ReadingProgressDialog::close_dialog()

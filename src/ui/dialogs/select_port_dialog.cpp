@@ -2,6 +2,7 @@
 
 #include "device/ports.h"
 #include "store/crud.h"
+#include "ui/dialogs/dialog_size.h"
 #include "ui/dialogs/window_logo.h"
 #include "ui/store_writes.h"
 
@@ -18,7 +19,6 @@ SelectPortDialog::SelectPortDialog(Session& session, int refresh_period_ms) : se
     setWindowTitle(QStringLiteral("Выбор порта"));
     set_window_logo(*this);
     setWindowFlags(Qt::WindowTitleHint);
-    setFixedSize(200, 200);
 
     combobox_ports = new QComboBox;
     combobox_ports->setObjectName(QStringLiteral("combobox_ports"));
@@ -48,6 +48,7 @@ SelectPortDialog::SelectPortDialog(Session& session, int refresh_period_ms) : se
     layout->addLayout(remember_row);
     layout->addSpacing(20);
     layout->addLayout(ok_row);
+    keep_stated_size_or_content(*this, QSize(200, 200));
 
     selected_port = NO_PORT_SELECTED;
 

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -16,6 +17,8 @@
 namespace {
 
 const int STATED_WIDTH = 370;
+// Rows beyond these scroll (a run reads at most 40 units).
+const int MOST_ROWS_SHOWN = 10;
 
 }  // namespace
 
@@ -61,17 +64,41 @@ SuccessReadingMultipleDialog::SuccessReadingMultipleDialog()
 
 void SuccessReadingMultipleDialog::fit_to_content()
 {
+    // Every row counts, not only those the view shows now (the dialog is
+    // already on the screen when it is filled).
     const int last = table->columnCount() - 1;
-    int needed = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth() +
-                 layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    int columns_width = 0;
     for (int column = 0; column < last; ++column) {
         const int stated = table->columnWidth(column);
-        table->resizeColumnToContents(column);
-        table->setColumnWidth(column, width_for_content(stated, table->columnWidth(column)));
-        needed += table->columnWidth(column);
+        table->setColumnWidth(column, width_for_content(stated, column_content_width(*table, column)));
+        columns_width += table->columnWidth(column);
     }
-    // The last column stretches over what is left.
-    const QAbstractItemView* view = table;
-    needed += std::max(table->horizontalHeader()->sectionSizeHint(last), view->sizeHintForColumn(last));
+    // The last column stretches over what is left; it starts at its
+    // content's width, for a stretched column stays at least as wide as it
+    // was (at first the header's default, wider than the dialog leaves it).
+    table->setColumnWidth(last, column_content_width(*table, last));
+    columns_width += table->columnWidth(last);
+
+    // Every row shows up to MOST_ROWS_SHOWN; more scroll, and the scroll bar
+    // takes its width beside the columns rather than from them. The bars are
+    // set, not left to the view: one that appears for a moment while the
+    // dialog grows would take room that the other then has to make up for.
+    const int rows = table->rowCount();
+    const int shown_rows = std::min(rows, MOST_ROWS_SHOWN);
+    int rows_height = 0;
+    for (int row = 0; row < shown_rows; ++row)
+        rows_height += table->rowHeight(row);
+    const int frame = 2 * table->frameWidth();
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() + rows_height + frame);
+    const bool scrolls = rows > shown_rows;
+    table->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int scroll_bar = scrolls ? table->verticalScrollBar()->sizeHint().width() : 0;
+
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = table->verticalHeader()->sizeHint().width() + frame + columns_width + scroll_bar +
+                       margins.left() + margins.right();
     setFixedWidth(width_for_content(STATED_WIDTH, needed));
+    // The height follows the rows (the dialog may already be shown).
+    resize(width(), sizeHint().height());
 }

@@ -11,9 +11,9 @@ class SuccessReadingMultipleDialog : public QDialog {
     Q_OBJECT
 public:
     SuccessReadingMultipleDialog();
-    // Once the table is filled: the stated widths fit Windows' fonts; with
-    // other platforms' fonts the columns and the dialog grow until headers
-    // and cells show whole.
+    // Once the table is filled: the stated widths fit Windows' fonts at 96 dpi;
+    // with larger fonts the columns and the dialog grow until headers and
+    // cells show whole, and the dialog grows in height to show the rows.
     void fit_to_content();
 
     QTableWidget* table = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
 
+#include "ui/dialogs/dialog_size.h"
 #include "ui/dialogs/window_logo.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@ SuccessReadingSingleMZODialog::SuccessReadingSingleMZODialog()
     setModal(true);
     set_window_logo(*this);
     setWindowFlags(Qt::WindowTitleHint);
-    setFixedSize(200, 150);
 
     label_number_of_log_entries = new QLabel(QStringLiteral("Записей:    "));
     label_number_of_log_entries->setObjectName(QStringLiteral("label_number_of_log_entries"));
@@ -32,6 +32,7 @@ SuccessReadingSingleMZODialog::SuccessReadingSingleMZODialog()
     auto layout = new QVBoxLayout(this);
     layout->addLayout(labels_column);
     layout->addLayout(ok_row);
+    keep_stated_size_or_content(*this, QSize(200, 150));
 }
 
 void SuccessReadingSingleMZODialog::ok_click()

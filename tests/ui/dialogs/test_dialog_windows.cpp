@@ -6,6 +6,7 @@
 #include "app/line_scan.h"
 
 #include "store/crud.h"
+#include "support/clipped_texts.h"
 #include "support/store_fixture.h"
 #include "ui/dialogs/about_program_dialog.h"
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
@@ -21,6 +22,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -112,12 +114,14 @@ TEST_F(DialogWindows, WindowsOfTheirOwnWithTitlesSizesAndTexts)
         EXPECT_FALSE(dialog->windowIcon().isNull());
         EXPECT_TRUE(qobject_cast<QVBoxLayout*>(dialog->layout()));
 
+        // A fixed size: the stated one, or larger where the font needs more.
         if (c.fixed_size.isValid()) {
-            EXPECT_EQ(dialog->minimumSize(), c.fixed_size);
-            EXPECT_EQ(dialog->maximumSize(), c.fixed_size);
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+            EXPECT_GE(dialog->minimumWidth(), c.fixed_size.width());
+            EXPECT_GE(dialog->minimumHeight(), c.fixed_size.height());
         } else if (c.fixed_size.width() > 0) {
-            EXPECT_EQ(dialog->minimumWidth(), c.fixed_size.width());
-            EXPECT_EQ(dialog->maximumWidth(), c.fixed_size.width());
+            EXPECT_EQ(dialog->minimumWidth(), dialog->maximumWidth());
+            EXPECT_GE(dialog->minimumWidth(), c.fixed_size.width());
             EXPECT_EQ(dialog->maximumHeight(), QWIDGETSIZE_MAX);
         } else {
             EXPECT_EQ(dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -173,6 +177,34 @@ TEST_F(DialogWindows, EscClosesOnlyTheDialogsTheUserMayClose)
         dialog->close();
         EXPECT_FALSE(dialog->isVisible()) << "closing from code must go through";
     }
+}
+
+// The window rewrites the texts of a shown dialog (the unit's address, the
+// counts, the times): the dialog grows with them instead of cutting them.
+TEST_F(DialogWindows, RewrittenTextsShowWhole)
+{
+    ReadingProgressDialog progress(progress_parent);
+    SuccessReadingSingleMZODialog result;
+    result.setWindowTitle(QStringLiteral("Чтение прекращено"));
+    DownloadingMessageDialog waiting(QStringLiteral("Подождите, идет загрузка данных из файла"));
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&progress, &result, &waiting})
+        show_active(*dialog);
+
+    progress.label_mzo_adress->setText(QStringLiteral("Адрес МЗО-И: 40"));
+    progress.progressbar->setValue(100);
+    progress.time_passed->setText(QStringLiteral("   1 д. 23:59:59"));
+    progress.time_left->setText(QStringLiteral("1 д. 23:59:59   "));
+    result.label_number_of_log_entries->setText(QStringLiteral("Вычитано:    65535 из 65535 "));
+    result.label_time_passed->setText(QStringLiteral("Время:    1 д. 23:59:59"));
+    QApplication::processEvents();
+
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&progress, &result, &waiting}) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        EXPECT_EQ(clipped_texts(*dialog), QStringList());
+    }
+    // The longest texts still fit the stated sizes' width or widen the dialog.
+    EXPECT_GE(progress.width(), 400);
+    EXPECT_GE(result.width(), 200);
 }
 
 }  // namespace

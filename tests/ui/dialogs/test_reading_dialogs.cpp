@@ -136,20 +136,18 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
         for (int column = 0; column < 3; ++column)
             EXPECT_EQ(table->item(row, column)->toolTip(), QString()) << row << ", " << column;
     }
-    // Headers and cells show whole: elsewhere than Windows the stated widths
-    // grow to their content, the dialog's with them.
+    // Headers and cells show whole: the stated widths grow to their content,
+    // the dialog's with them.
     dialog.fit_to_content();
     const QAbstractItemView* view = table;
+    const int stated[] = {40, 100, 65};
     for (int column = 0; column < 3; ++column) {
-        const int content = std::max(table->horizontalHeader()->sectionSizeHint(column), view->sizeHintForColumn(column));
-        EXPECT_EQ(table->columnWidth(column), width_for_content(QList<int>{40, 100, 65}[column], content)) << column;
+        EXPECT_GE(table->columnWidth(column), stated[column]) << column;
+        EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << column;
+        EXPECT_GE(table->columnWidth(column), view->sizeHintForColumn(column)) << column;
     }
     dialog.show();
-#ifndef Q_OS_WIN
-    // (On Windows the stated widths hold as they are: they were made for
-    // Windows' own fonts, which the offscreen test platform does not have.)
     EXPECT_GE(table->columnWidth(3), view->sizeHintForColumn(3));
-#endif
     EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
     dialog.close();
 
