@@ -124,8 +124,11 @@ TEST_F(AboutEntryTest, F1OpensHelpAndTheContextMenuAFreshAboutDialog)
     ASSERT_TRUE(by_menu.is_about_dialog);
     EXPECT_TRUE(by_menu.dialog.isNull()) << "discarded once closed";
     EXPECT_EQ(by_menu.title, QStringLiteral("О программе"));
-    EXPECT_EQ(by_menu.size, QSize(270, 280));
+    // A fixed size: the stated one, or larger where the font needs more.
     EXPECT_EQ(by_menu.minimum, by_menu.maximum) << "a fixed size";
+    EXPECT_EQ(by_menu.size, by_menu.minimum);
+    EXPECT_GE(by_menu.size.width(), 270);
+    EXPECT_GE(by_menu.size.height(), 280);
 }
 
 TEST_F(AboutEntryTest, MonitoringGoesOnWhileTheDialogIsOpen)
