@@ -108,7 +108,8 @@ public:
     void start_reading_all_mzo(const QList<int>& adresses) override;
     // The address dialog's "Найти" asks these before it scans.
     QString line_scan_port() const override;
-    bool is_monitoring_on_line() const override;
+    bool is_monitoring_running() const override;
+    bool wait_for_free_line() override;
     void add_rows_in_results_reading_table();
 
 public slots:

@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 
+#include "app/line_scan.h"
 #include "core/exceptions.h"
 #include "device/commands.h"
 #include "dialog_answerer.h"
@@ -332,16 +333,18 @@ TEST_F(MonitoringTest, AStoppedWorkerLeavesThePortFreeForAReading)
 // time returns at once and the window goes on handling events; the worker
 // finishes the acknowledgement by itself. What the user presses meanwhile
 // waits for the port with the waiting dialog: "Считать" then reads the unit,
-// "Начать мониторинг" then receives the packet again and shows none of its
-// events twice, and a close of the window ends the wait and starts nothing.
+// the address dialog's "Найти" then scans the line and finds it, "Начать
+// мониторинг" then receives the packet again and shows none of its events
+// twice, and a close of the window ends the wait and starts nothing.
 TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsWaitsForThePort)
 {
-    enum class Then { read, monitor, close };
+    enum class Then { read, find, monitor, close };
     const struct {
         const char* name;
         Then then;
     } cases[] = {
         {"Считать", Then::read},
+        {"Найти", Then::find},
         {"Начать мониторинг", Then::monitor},
         {"the window closes during the wait", Then::close},
     };
@@ -402,6 +405,32 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
                                                         UNREAD_COUNT_REGISTER}))
                 << "the acknowledgement made all its attempts before the reading began";
             break;
+        case Then::find: {
+            // The scan stops once the second address is asked: unit 1 is found by then.
+            QString found;
+            answerer.on_adresses = [&found](SelectMZOAdressDialog& dialog) {
+                QObject::connect(&dialog.line_scan, &LineScanController::asking, &dialog,
+                                 [&dialog](int, int number, int) {
+                                     if (number == 2)
+                                         dialog.btn_stop_scan->click();
+                                 });
+                dialog.btn_find->click();  // returns once the scan has started
+                EXPECT_TRUE(wait_until([&dialog] { return dialog.line_scan.is_idle(); }, 10s));
+                found = dialog.label_scan_found->text();
+                dialog.reject();
+            };
+            press(ui.btn_start_reading);  // returns when the address dialog has closed
+            EXPECT_TRUE(end_announced);
+            EXPECT_EQ(watch.waiting_dialogs, QStringList{waiting});
+            EXPECT_TRUE(found.startsWith(QStringLiteral("Найдены МЗО-И: 1\nПоиск прерван: "))) << found.toStdString();
+            const QList<int> registers = registers_requested(*simulator);
+            EXPECT_EQ(registers.mid(0, monitoring_requests.size()), monitoring_requests)
+                << "the acknowledgement made all its attempts before the scan began";
+            EXPECT_EQ(registers.value(monitoring_requests.size()), UNIT_TYPE_REGISTER);
+            EXPECT_TRUE(answerer.seen.filter(QStringLiteral("progress")).isEmpty()) << "no reading";
+            EXPECT_EQ(count_events(*store), 5);
+            break;
+        }
         case Then::monitor: {
             press(ui.btn_monitoring);  // returns once the new worker has started
             EXPECT_TRUE(end_announced);
