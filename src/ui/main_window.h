@@ -238,6 +238,8 @@ private:
     // Filtering: the ticked, non-empty criteria as conditions; on text that
     // is no whole number, warns, logs and returns nothing.
     std::optional<EventFilter> read_filter_criteria();
+    // The refusal of a filter while monitoring runs: its box and log record.
+    void refuse_filtering_while_monitoring();
     // Empties the table, adds `events` in order and sets the count label.
     void show_events(const QList<Event>& events);
 
@@ -312,7 +314,8 @@ private:
     std::unique_ptr<DownloadingMessageDialog> downloading_from_file_dialog;
 
     // Summary: sets the filter to a unit (and a code or a stretch of time),
-    // applies it and shows the table.
+    // applies it and shows the table. Refused while monitoring runs, with
+    // the filter's refusal: then the fields and the view stay as they were.
     void filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
                              std::optional<QPair<QDateTime, QDateTime>> stretch);
     QTimer* summary_refresh = nullptr;

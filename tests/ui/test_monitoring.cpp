@@ -16,6 +16,7 @@
 #include "support/export_lines.h"
 #include "support/file_contents.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
+#include "ui/summary_view.h"
 #include "unit_log.h"
 #include "workers/failure_text.h"
 #include "workers/reading_worker.h"
@@ -23,12 +24,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -265,6 +269,37 @@ TEST_F(MonitoringTest, FilteringIsRefusedWhileMonitoringRuns)
     EXPECT_TRUE(monitoring_shown_running());
     EXPECT_TRUE(read_text(workdir.file(QStringLiteral("logs/mzo.log"))).contains(QStringLiteral(
         "[WARNING] - Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров.")));
+
+    // A click in the summary is refused alike and changes nothing: neither
+    // the filter's fields nor the view.
+    ui.btn_summary->setChecked(true);
+    const auto fields = [&ui] {
+        return QStringList{ui.filter_mzo->text(), ui.filter_event_code->currentText(),
+                           ui.filter_datetime_from->dateTime().toString(Qt::ISODate),
+                           ui.filter_datetime_to->dateTime().toString(Qt::ISODate)} +
+               QStringList{QString::number(ui.checkbox_mzo->isChecked()),
+                           QString::number(ui.checkbox_event_code->isChecked()),
+                           QString::number(ui.checkbox_datetime->isChecked()),
+                           QString::number(ui.btn_filter->isEnabled())};
+    };
+    const QStringList before = fields();
+    const QDateTime moment = QDateTime::fromString(QStringLiteral("2021-03-02T08:00:00"), Qt::ISODate);
+    const std::function<void()> clicks[] = {
+        [&ui] { emit ui.summary_view->unit_chosen(UNIT); },
+        [&ui] { emit ui.summary_view->code_chosen(UNIT, 2); },
+        [&ui, moment] { emit ui.summary_view->stretch_chosen(UNIT, moment, moment.addSecs(60)); },
+    };
+    for (const auto& click : clicks) {
+        watch.boxes.clear();
+        click();
+        ASSERT_EQ(watch.boxes.size(), 1);
+        EXPECT_EQ(watch.boxes[0].text, QStringLiteral("Остановите мониторинг перед началом фильтрации"));
+        EXPECT_EQ(fields(), before);
+        EXPECT_EQ(ui.views->currentWidget(), ui.summary_view) << "the summary stays shown";
+        EXPECT_TRUE(ui.btn_summary->isChecked());
+        EXPECT_EQ(table_rows(), 5);
+    }
+    ui.btn_summary->setChecked(false);
 }
 
 // "Остановить мониторинг", and a reading of the unit as soon as the stopped
