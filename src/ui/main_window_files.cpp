@@ -97,10 +97,14 @@ void MainWindow::download_from_file()
     if (!monitoring.is_running() && !wait_for_stopped_monitoring())
         return;
 
+    // An import already under way has its own waiting dialog; a second one
+    // would never be closed. The file's rows come through the event loop,
+    // so the table is emptied before any of them.
+    if (!file_import.start(filename, store_session.path()))
+        return;
     // The table shows the file's rows once the import has replaced the store.
     ui.table->setSortingEnabled(false);
     table_model->clear();
-    file_import.start(filename, store_session.path());
     start_timer();
 
     // The finish or error slot closes the dialog. Nothing may follow the

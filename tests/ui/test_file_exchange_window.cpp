@@ -681,6 +681,61 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
 
 #ifdef Q_OS_UNIX
 
+// "Загрузить из файла" pressed again while the window's import runs (here
+// from inside its waiting dialog; the file is a named pipe, so the import
+// lasts until the test closes it): the second start is refused, opens no
+// waiting dialog of its own, which nothing would close, and leaves the
+// table to the first import, which ends as usual.
+TEST_F(FilesWindowTest, AnImportPressedWhileOneRunsOpensNoSecondDialog)
+{
+    files_window();
+    store_earlier_events();
+    answer = workdir.file(QStringLiteral("импорт.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
+    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    const auto write_all = [pipe](const QByteArray& bytes) {
+        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
+    };
+    write_all(export_file({export_line(1), export_line(2)}));
+
+    const auto seen = std::make_shared<Seen>();
+    WaitingDialogWatch watch(seen->waiting);
+    bool pressed_again = false;
+    when_modal_appears([&](QWidget* first) {
+        // A second waiting dialog would hold the press below for good: it is
+        // closed here (the watch has noted it).
+        QTimer second;
+        second.setInterval(10);
+        QObject::connect(&second, &QTimer::timeout, [first] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != first)
+                modal->close();
+        });
+        second.start();
+        ui().btn_download_from_file->click();
+        second.stop();
+        pressed_again = true;
+        answer_box(seen);
+        // The rest of the file once the import has opened it (its
+        // transaction holds the store): a pipe closed before it is opened
+        // would lose what it holds and leave the import waiting for a writer.
+        EXPECT_TRUE(poll_store_held(30000)) << "the import never took the store";
+        write_all(export_line(3) + CRLF);
+        ::close(pipe);
+    });
+    ui().btn_download_from_file->click();
+
+    EXPECT_TRUE(pressed_again);
+    EXPECT_EQ(open_asks.size(), 2);
+    EXPECT_EQ(seen->waiting, QStringList{QStringLiteral("Загрузка: Подождите, идет загрузка данных из файла")});
+    EXPECT_EQ(seen->box_text, QStringLiteral("Данные из файла %1 успешно загружены").arg(answer));
+    EXPECT_EQ(shown_numbers(), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{1, 2, 3}));
+    EXPECT_TRUE(log_text().contains(
+        QStringLiteral("[WARNING] - Загрузка из файла %1 не начата: идет загрузка другого файла").arg(answer)));
+}
+
 // The import's file is a named pipe that the test fills, so that the import's
 // transaction stays open as long as the test wants: longer than a connection
 // waits for a lock unless told otherwise. Monitoring reads a packet meanwhile;
