@@ -6,6 +6,12 @@
 # tables from mzo.exe and the platform plugin, so nothing else comes along),
 # the message files, the pictures, the user guide (docs/, which the help window
 # shows) and Qt's Russian translation.
+#
+# MZO_RELEASE=1 makes a release package: refused unless the build was
+# configured with the maker's contacts (MZO_MAKER_SITE, MZO_SUPPORT_EMAIL,
+# MZO_OFFICE_PHONE; build.sh passes them on from the environment). Without
+# it the packages are a test build's, whose «О программе» says so in place of
+# the contacts (CI's ordinary build).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/windows/env.sh
@@ -14,6 +20,7 @@ export PATH="$MZO_WIN_CACHE/bin:$PATH"
 qt_prefix=$(sed -n 's/^Qt5_DIR:PATH=\(.*\)\/lib\/cmake\/Qt5$/\1/p' "$MZO_WIN_BUILD/CMakeCache.txt")
 modbus_prefix=$(sed -n 's/^pkgcfg_lib_MODBUS_modbus:FILEPATH=\(.*\)\/lib\/[^/]*$/\1/p' "$MZO_WIN_BUILD/CMakeCache.txt")
 [ -d "$qt_prefix" ] && [ -d "$modbus_prefix" ] || { echo "package.sh: run build.sh first" >&2; exit 1; }
+check_release_contacts "package.sh"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$MZO_WIN_BUILD/CMakeCache.txt")
 gcc_runtime=$(dirname "$("$MZO_WIN_HOST-g++" -print-libgcc-file-name)")
 search=("$qt_prefix/bin" "$modbus_prefix/bin" "$gcc_runtime" "/usr/$MZO_WIN_HOST/lib")

@@ -9,10 +9,12 @@ FileImportController::FileImportController(std::shared_ptr<UnacknowledgedPackets
     connect(&download_from_file_thread, &JobThread::released, this, &FileImportController::take_release);
 }
 
-void FileImportController::start(const QString& filename, const QString& db_path)
+bool FileImportController::start(const QString& filename, const QString& db_path)
 {
-    if (state_ != State::idle)
-        return;
+    if (state_ != State::idle) {
+        log_warning(QStringLiteral("Загрузка из файла %1 не начата: идет загрузка другого файла").arg(filename));
+        return false;
+    }
     log_info(QStringLiteral("Старт загрузки журнала из файла"));
     state_ = State::importing;
     // The earlier events are not deleted here: the worker deletes them inside
@@ -26,6 +28,7 @@ void FileImportController::start(const QString& filename, const QString& db_path
     connect(worker.get(), &W::exit_thread_after_finish, this, &F::take_success);
     connect(worker.get(), &W::downloading_error, this, &F::take_failure);
     download_from_file_thread.start(std::move(worker));
+    return true;
 }
 
 void FileImportController::stop()

@@ -273,6 +273,15 @@ QList<QPair<qint64, QString>> get_distinct_codes(Session& session)
     return codes;
 }
 
+QList<qint64> get_units(Session& session)
+{
+    Statement query(session, "SELECT DISTINCT mzo FROM event ORDER BY mzo");
+    QList<qint64> units;
+    while (query.step())
+        units.append(query.column_int64(0));
+    return units;
+}
+
 QList<Event> get_filtered_events(Session& session, const EventFilter& filter)
 {
     // One constant text for every combination: an absent condition is bound

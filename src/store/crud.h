@@ -55,6 +55,8 @@ qint64 count_events(Session& session);
 QList<Event> get_all_events(Session& session);
 // Every distinct (event_code, description) pair, in no particular order.
 QList<QPair<qint64, QString>> get_distinct_codes(Session& session);
+// The units (`mzo`) of the stored events, ascending, each once.
+QList<qint64> get_units(Session& session);
 
 // Conditions joined by AND; an empty optional is no condition.
 struct EventFilter {

@@ -108,7 +108,8 @@ public:
     void start_reading_all_mzo(const QList<int>& adresses) override;
     // The address dialog's "Найти" asks these before it scans.
     QString line_scan_port() const override;
-    bool is_monitoring_on_line() const override;
+    bool is_monitoring_running() const override;
+    bool wait_for_free_line() override;
     void add_rows_in_results_reading_table();
 
 public slots:
@@ -237,6 +238,8 @@ private:
     // Filtering: the ticked, non-empty criteria as conditions; on text that
     // is no whole number, warns, logs and returns nothing.
     std::optional<EventFilter> read_filter_criteria();
+    // The refusal of a filter while monitoring runs: its box and log record.
+    void refuse_filtering_while_monitoring();
     // Empties the table, adds `events` in order and sets the count label.
     void show_events(const QList<Event>& events);
 
@@ -311,7 +314,8 @@ private:
     std::unique_ptr<DownloadingMessageDialog> downloading_from_file_dialog;
 
     // Summary: sets the filter to a unit (and a code or a stretch of time),
-    // applies it and shows the table.
+    // applies it and shows the table. Refused while monitoring runs, with
+    // the filter's refusal: then the fields and the view stay as they were.
     void filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
                              std::optional<QPair<QDateTime, QDateTime>> stretch);
     QTimer* summary_refresh = nullptr;

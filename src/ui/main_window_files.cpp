@@ -4,35 +4,39 @@
 
 #include "log/logs_configs.h"
 #include "store/crud.h"
+#include "ui/proposed_files.h"
 #include "ui/table/event_table_model.h"
 #include "workers/file_exchange.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableView>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
 const QString FILE_DIALOG_CAPTION = QStringLiteral("Выбор папки");
 const QString FILE_DIALOG_FILTER = QStringLiteral("Text files (*.txt)");
-// With no remembered path the save dialog proposes this name in the user's
-// documents folder: a standard user of current Windows may not create files
-// in the root of the system drive.
-const QString DEFAULT_EXPORT_NAME = QStringLiteral("Журнал МЗО-И");
 
 const QString FOLDER_NOT_REMEMBERED_WARNING =
     QStringLiteral("Папку файла запомнить не удалось: при следующем экспорте она не будет предложена.");
 
-QString default_export_path()
+// The folder of the remembered export while it is there; else the user's
+// documents folder (a standard user of current Windows may not create files
+// in the root of the system drive).
+QString export_folder(const std::optional<QString>& remembered)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(DEFAULT_EXPORT_NAME);
+    if (remembered) {
+        const QString folder = QFileInfo(*remembered).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return documents_folder();
 }
 
 }  // namespace
@@ -51,7 +55,10 @@ void MainWindow::setup_files()
 void MainWindow::save_to_file()
 {
     log_info(QStringLiteral("Старт экспорта журнала в файл."));
-    const QString start = get_save_file_path(session.value()).value_or(default_export_path());
+    // A new name, never the previous file: a visit's export must not replace
+    // the last site's with one "Да".
+    const QString start = QDir(export_folder(get_save_file_path(session.value())))
+                              .filePath(export_file_name(QDateTime::currentDateTime(), get_units(session.value())));
     const QString filename =
         file_chooser.get_save_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
     if (filename.isEmpty())
@@ -97,10 +104,14 @@ void MainWindow::download_from_file()
     if (!monitoring.is_running() && !wait_for_stopped_monitoring())
         return;
 
+    // An import already under way has its own waiting dialog; a second one
+    // would never be closed. The file's rows come through the event loop,
+    // so the table is emptied before any of them.
+    if (!file_import.start(filename, store_session.path()))
+        return;
     // The table shows the file's rows once the import has replaced the store.
     ui.table->setSortingEnabled(false);
     table_model->clear();
-    file_import.start(filename, store_session.path());
     start_timer();
 
     // The finish or error slot closes the dialog. Nothing may follow the

@@ -48,10 +48,7 @@ void MainWindow::filter()
     log_info(QStringLiteral("Старт фильтрации"));
     if (monitoring.is_running()) {
         ui.btn_filter->setEnabled(false);
-        QMessageBox::warning(this, QStringLiteral("Ошибка"),
-                             QStringLiteral("Остановите мониторинг перед началом фильтрации"));
-        log_warning(QStringLiteral(
-            "Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров."));
+        refuse_filtering_while_monitoring();
         return;
     }
     const std::optional<EventFilter> criteria = read_filter_criteria();
@@ -68,6 +65,14 @@ void MainWindow::filter()
     // Switching sorting on re-sorts by the header's sort column and order.
     ui.table->setSortingEnabled(true);
     log_info(QStringLiteral("Фильтры успешно применены"));
+}
+
+void MainWindow::refuse_filtering_while_monitoring()
+{
+    QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                         QStringLiteral("Остановите мониторинг перед началом фильтрации"));
+    log_warning(
+        QStringLiteral("Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров."));
 }
 
 void MainWindow::cancel_filtering()

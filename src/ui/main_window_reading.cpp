@@ -76,9 +76,14 @@ QString MainWindow::line_scan_port() const
     return chosen_port();
 }
 
-bool MainWindow::is_monitoring_on_line() const
+bool MainWindow::is_monitoring_running() const
 {
-    return monitoring.is_running() || monitoring.holds_port();
+    return monitoring.is_running();
+}
+
+bool MainWindow::wait_for_free_line()
+{
+    return wait_for_stopped_monitoring();
 }
 
 void MainWindow::start_reading_all_mzo(const QList<int>& adresses)

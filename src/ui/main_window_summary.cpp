@@ -75,6 +75,12 @@ void MainWindow::refresh_summary_view()
 void MainWindow::filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
                                      std::optional<QPair<QDateTime, QDateTime>> stretch)
 {
+    // A refused filter must not leave its condition behind in the fields,
+    // where a later "Фильтровать" would apply it unasked.
+    if (monitoring.is_running()) {
+        refuse_filtering_while_monitoring();
+        return;
+    }
     ui.filter_mzo->setText(QString::number(mzo));
     ui.checkbox_mzo->setChecked(true);
     if (event_code) {

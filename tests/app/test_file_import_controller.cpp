@@ -31,7 +31,7 @@ protected:
     void import(const QString& file)
     {
         announced.clear();
-        file_import.start(file, DB_FILE_NAME);
+        ASSERT_TRUE(file_import.start(file, DB_FILE_NAME));
         ASSERT_TRUE(wait_until([this] { return announced.contains(QStringLiteral("released")); }));
         EXPECT_TRUE(file_import.is_idle());
     }
@@ -91,13 +91,13 @@ TEST_F(FileImportControllerTest, ASuccessReplacesTheStoreAndForgetsUnacknowledge
 }
 
 // The previous import must have ended: a second start meanwhile is refused,
-// and the first import's batch is the only one.
+// says so, and the first import's batch is the only one.
 TEST_F(FileImportControllerTest, AStartWhileAnImportRunsIsRefused)
 {
     announced.clear();
-    file_import.start(three_events, DB_FILE_NAME);
+    EXPECT_TRUE(file_import.start(three_events, DB_FILE_NAME));
     EXPECT_EQ(file_import.state(), FileImportController::State::importing);
-    file_import.start(workdir.file(QStringLiteral("missing.txt")), DB_FILE_NAME);
+    EXPECT_FALSE(file_import.start(workdir.file(QStringLiteral("missing.txt")), DB_FILE_NAME));
     ASSERT_TRUE(wait_until([this] { return announced.contains(QStringLiteral("released")); }));
     EXPECT_EQ(announced.count(QStringLiteral("import_started")), 1);
     EXPECT_TRUE(announced.contains("succeeded(" + three_events + ")")) << announced.join(", ").toStdString();

@@ -6,10 +6,12 @@
 #ifdef Q_OS_UNIX
 
 #include "core/export_format.h"
+#include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
 #include "store/store_failures.h"
 #include "store/store_lock.h"
+#include "support/environment_variable.h"
 #include "support/file_contents.h"
 #include "support/linked_unit.h"
 #include "support/mzo_read_process.h"
@@ -299,6 +301,74 @@ TEST_F(MzoReadTest, AnInterruptedReadingCleansUpAndEndsWithItsOwnStatus)
             EXPECT_GE(count_events(store), 8) << "what was read stays";
             EXPECT_FALSE(QFile::exists(file("своя.db.lock")));
         }
+    }
+}
+
+// The port fails during the reading (the adapter pulled out as unit 2's
+// first packet is asked for): status 4, as for a port that cannot be
+// opened, but the file is written with what was read before (unit 1's
+// events), and a line on the error stream says so. Both help texts tell the
+// same of status 4.
+TEST_F(MzoReadTest, APortFailingDuringTheReadingWritesThePartAndSaysSo)
+{
+    sim.add_unit(1, generate_log(10, 1));
+    sim.add_unit(2, generate_log(40, 2));
+    sim.update_faults(2, [](UnitFaults& faults) {
+        faults.fail_next = 10;
+        faults.fail_register = sim::PACKET_REGISTER;
+    });
+    const QString out = file("часть.txt");
+    const QString port = sim.port_name();  // the link, which goes below
+    QProcess process;
+    process.setWorkingDirectory(workdir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Listed while its link exists, as an adapter is while it is plugged in.
+    environment.insert(QString::fromLatin1(EXTRA_PORTS_ENV), port);
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("MZO_READ_PROGRAM"), {"--port", port, "--units", "1-2", "--out", out});
+    ASSERT_TRUE(process.waitForStarted(30000));
+    // Unit 2's packet requests get no reply; after the last of their
+    // attempts (seconds later) the reader finds the port gone.
+    const auto packets_to_unit_2 = [this] {
+        int count = 0;
+        for (const RequestRecord& request : sim.requests_to(sim::PACKET_REGISTER))
+            count += request.address == 2;
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packets_to_unit_2() >= 1; }, 60000)) << "unit 2 is being read";
+    sim.remove_link();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+
+    EXPECT_EQ(process.exitCode(), 4) << (printed + err).toStdString();
+    const QStringList rows = table_rows(printed);
+    ASSERT_EQ(rows.size(), 2) << printed.toStdString();
+    EXPECT_EQ(rows[0], QStringLiteral("1|10 из 10|t|Успешно"));
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("2|"))) << rows[1].toStdString();
+    EXPECT_EQ(read_bytes(out).count('\n'), 1 + 10) << "unit 1's events";
+    EXPECT_TRUE(printed.contains(QStringLiteral("Итого записей: 10\n"))) << printed.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("mzo-read: порт %1 отказал во время чтения: файл %2 содержит только "
+                                            "события, прочитанные до отказа\n")
+                                 .arg(port, out)))
+        << err.toStdString();
+
+    const struct {
+        const char* language;
+        QString status_4;
+    } helps[] = {
+        {"ru_RU.UTF-8", "4 порт не открывается или отказал во время чтения (тогда файл событий записан и "
+                        "содержит прочитанное до отказа)"},
+        {"C", "4 the port cannot be opened or failed during the reading (the output file is then written and "
+              "holds what was read before the failure)"},
+    };
+    for (const auto& help : helps) {
+        SCOPED_TRACE(help.language);
+        const EnvironmentVariable language("LC_ALL", help.language);
+        const MzoReadRun shown = run({"--help"});
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_TRUE(QString(shown.out).replace(QLatin1Char('\n'), QLatin1Char(' ')).contains(help.status_4))
+            << shown.out.toStdString();
     }
 }
 

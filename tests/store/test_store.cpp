@@ -284,6 +284,21 @@ TEST_F(Store, DistinctCodesPairEachCodeWithItsStoredDescription)
                                                     {148, "Информационное сообщение"}}));
 }
 
+TEST_F(Store, UnitsAreListedAscendingEachOnce)
+{
+    EXPECT_EQ(get_units(session), QList<qint64>());
+    Event event;
+    event.date_time = at(1, 9, 0, 0);
+    event.event_code = 1;
+    QList<Event> events;
+    for (qint64 mzo : {7, 2, 7, 40, 2}) {
+        event.mzo = mzo;
+        events << event;
+    }
+    insert_events(session, events);
+    EXPECT_EQ(get_units(session), (QList<qint64>{2, 7, 40}));
+}
+
 // Qt takes the system locale from the environment once per process, so this
 // test runs its checks again in a child process of this program whose
 // environment names an Arabic locale (digits U+0660 to U+0669).

@@ -16,6 +16,7 @@
 #include "support/stream_capture.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/filter_codes.h"
+#include "ui/proposed_files.h"
 #include "window_fixture.h"
 #include "workers/file_exchange.h"
 
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -220,6 +222,23 @@ protected:
         return answer;
     }
 
+    // Whether the save dialog started in `folder` with a new name: one made
+    // of the stored units and a minute of this test, never an earlier file's.
+    ::testing::AssertionResult proposed_in(const Ask& ask, const QString& folder)
+    {
+        const QFileInfo start(ask.start);
+        if (start.absolutePath() != folder)
+            return ::testing::AssertionFailure() << ask.start.toStdString() << " is not in " << folder.toStdString();
+        const QList<qint64> units = get_units(*store);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (QDateTime minute = test_start; minute <= now.addSecs(60); minute = minute.addSecs(60)) {
+            if (start.fileName() == export_file_name(minute, units))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << start.fileName().toStdString() << " is no dated name of the units";
+    }
+
+    const QDateTime test_start = QDateTime::currentDateTime();
     QString answer;  // what the stand-in file dialogs return
     QList<Ask> save_asks;
     QList<Ask> open_asks;
@@ -249,8 +268,9 @@ TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
     EXPECT_EQ(seen.box_icon, QMessageBox::Information);
     ASSERT_EQ(save_asks.size(), 1);
     EXPECT_EQ(save_asks[0].caption, CAPTION);
-    EXPECT_EQ(save_asks[0].start, workdir.file(QStringLiteral("Documents/Журнал МЗО-И")))
+    EXPECT_TRUE(proposed_in(save_asks[0], workdir.file(QStringLiteral("Documents"))))
         << "the user's documents folder, not the root of the drive";
+    EXPECT_TRUE(save_asks[0].start.endsWith(QStringLiteral(" МЗО 1, 3.txt"))) << save_asks[0].start.toStdString();
     EXPECT_EQ(save_asks[0].filter, FILTER);
 
     const QString reference = workdir.file(QStringLiteral("reference.txt"));
@@ -263,15 +283,25 @@ TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
     EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - Старт экспорта журнала в файл.")));
     EXPECT_TRUE(log_text().contains(QStringLiteral("[INFO] - Файл по адресу %1 успешно создан").arg(answer)));
 
-    // A cancelled dialog changes nothing; the dialog started at the remembered path.
+    // A cancelled dialog changes nothing; the dialog started in the
+    // remembered path's folder, with a new name: never the previous file,
+    // which one "Да" would replace.
     const QString remembered = answer;
     answer.clear();
     ui().btn_save_to_file->click();
     ASSERT_EQ(save_asks.size(), 2);
-    EXPECT_EQ(save_asks[1].start, remembered);
+    EXPECT_TRUE(proposed_in(save_asks[1], workdir.path()));
+    EXPECT_NE(save_asks[1].start, remembered);
     EXPECT_EQ(log_text().count(QStringLiteral("Старт экспорта журнала в файл.")), 2);
     EXPECT_EQ(log_text().count(QStringLiteral("Файл по адресу")), 1);
     EXPECT_EQ(get_save_file_path(*store), remembered);
+
+    // A remembered folder that is gone (a removed stick): the documents folder.
+    remember_save_file_path(*store, workdir.file(QStringLiteral("флешка/Журнал.txt")));
+    ui().btn_save_to_file->click();
+    ASSERT_EQ(save_asks.size(), 3);
+    EXPECT_TRUE(proposed_in(save_asks[2], workdir.file(QStringLiteral("Documents"))));
+    remember_save_file_path(*store, remembered);
 
     // With no stored events (the button enabled by an earlier run): the header only.
     clear_events_db(*store);
@@ -329,7 +359,7 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
         if (c.target != earlier && c.target != folder) {
             EXPECT_FALSE(QFileInfo::exists(c.target)) << "no partial file in place";
         }
-        EXPECT_EQ(save_asks.last().start, earlier);
+        EXPECT_TRUE(proposed_in(save_asks.last(), QFileInfo(earlier).absolutePath()));
         EXPECT_EQ(get_save_file_path(*store), earlier);
         EXPECT_EQ(read_bytes(earlier), earlier_bytes);
     }
@@ -377,7 +407,7 @@ TEST_F(FilesWindowTest, AnExportWhoseFolderCannotBeRememberedIsASuccessWithAWarn
             << log_text().mid(at).toStdString();
         ASSERT_EQ(sqlite3_exec(other.handle(), c.undo, nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_EQ(get_save_file_path(*store), earlier) << "the earlier folder is still offered";
-        EXPECT_EQ(save_asks.last().start, earlier);
+        EXPECT_TRUE(proposed_in(save_asks.last(), QFileInfo(earlier).absolutePath()));
     }
 
     // Once the store takes writes again, the next export is remembered.
@@ -680,6 +710,61 @@ TEST_F(FilesWindowTest, AnImportEndingAsTheWindowClosesShowsNoBox)
 }
 
 #ifdef Q_OS_UNIX
+
+// "Загрузить из файла" pressed again while the window's import runs (here
+// from inside its waiting dialog; the file is a named pipe, so the import
+// lasts until the test closes it): the second start is refused, opens no
+// waiting dialog of its own, which nothing would close, and leaves the
+// table to the first import, which ends as usual.
+TEST_F(FilesWindowTest, AnImportPressedWhileOneRunsOpensNoSecondDialog)
+{
+    files_window();
+    store_earlier_events();
+    answer = workdir.file(QStringLiteral("импорт.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
+    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    const auto write_all = [pipe](const QByteArray& bytes) {
+        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
+    };
+    write_all(export_file({export_line(1), export_line(2)}));
+
+    const auto seen = std::make_shared<Seen>();
+    WaitingDialogWatch watch(seen->waiting);
+    bool pressed_again = false;
+    when_modal_appears([&](QWidget* first) {
+        // A second waiting dialog would hold the press below for good: it is
+        // closed here (the watch has noted it).
+        QTimer second;
+        second.setInterval(10);
+        QObject::connect(&second, &QTimer::timeout, [first] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != first)
+                modal->close();
+        });
+        second.start();
+        ui().btn_download_from_file->click();
+        second.stop();
+        pressed_again = true;
+        answer_box(seen);
+        // The rest of the file once the import has opened it (its
+        // transaction holds the store): a pipe closed before it is opened
+        // would lose what it holds and leave the import waiting for a writer.
+        EXPECT_TRUE(poll_store_held(30000)) << "the import never took the store";
+        write_all(export_line(3) + CRLF);
+        ::close(pipe);
+    });
+    ui().btn_download_from_file->click();
+
+    EXPECT_TRUE(pressed_again);
+    EXPECT_EQ(open_asks.size(), 2);
+    EXPECT_EQ(seen->waiting, QStringList{QStringLiteral("Загрузка: Подождите, идет загрузка данных из файла")});
+    EXPECT_EQ(seen->box_text, QStringLiteral("Данные из файла %1 успешно загружены").arg(answer));
+    EXPECT_EQ(shown_numbers(), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{1, 2, 3}));
+    EXPECT_TRUE(log_text().contains(
+        QStringLiteral("[WARNING] - Загрузка из файла %1 не начата: идет загрузка другого файла").arg(answer)));
+}
 
 // The import's file is a named pipe that the test fills, so that the import's
 // transaction stays open as long as the test wants: longer than a connection

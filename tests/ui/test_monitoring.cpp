@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 
+#include "app/line_scan.h"
 #include "core/exceptions.h"
 #include "device/commands.h"
 #include "dialog_answerer.h"
@@ -15,6 +16,7 @@
 #include "support/export_lines.h"
 #include "support/file_contents.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
+#include "ui/summary_view.h"
 #include "unit_log.h"
 #include "workers/failure_text.h"
 #include "workers/reading_worker.h"
@@ -22,12 +24,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -264,6 +269,37 @@ TEST_F(MonitoringTest, FilteringIsRefusedWhileMonitoringRuns)
     EXPECT_TRUE(monitoring_shown_running());
     EXPECT_TRUE(read_text(workdir.file(QStringLiteral("logs/mzo.log"))).contains(QStringLiteral(
         "[WARNING] - Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров.")));
+
+    // A click in the summary is refused alike and changes nothing: neither
+    // the filter's fields nor the view.
+    ui.btn_summary->setChecked(true);
+    const auto fields = [&ui] {
+        return QStringList{ui.filter_mzo->text(), ui.filter_event_code->currentText(),
+                           ui.filter_datetime_from->dateTime().toString(Qt::ISODate),
+                           ui.filter_datetime_to->dateTime().toString(Qt::ISODate)} +
+               QStringList{QString::number(ui.checkbox_mzo->isChecked()),
+                           QString::number(ui.checkbox_event_code->isChecked()),
+                           QString::number(ui.checkbox_datetime->isChecked()),
+                           QString::number(ui.btn_filter->isEnabled())};
+    };
+    const QStringList before = fields();
+    const QDateTime moment = QDateTime::fromString(QStringLiteral("2021-03-02T08:00:00"), Qt::ISODate);
+    const std::function<void()> clicks[] = {
+        [&ui] { emit ui.summary_view->unit_chosen(UNIT); },
+        [&ui] { emit ui.summary_view->code_chosen(UNIT, 2); },
+        [&ui, moment] { emit ui.summary_view->stretch_chosen(UNIT, moment, moment.addSecs(60)); },
+    };
+    for (const auto& click : clicks) {
+        watch.boxes.clear();
+        click();
+        ASSERT_EQ(watch.boxes.size(), 1);
+        EXPECT_EQ(watch.boxes[0].text, QStringLiteral("Остановите мониторинг перед началом фильтрации"));
+        EXPECT_EQ(fields(), before);
+        EXPECT_EQ(ui.views->currentWidget(), ui.summary_view) << "the summary stays shown";
+        EXPECT_TRUE(ui.btn_summary->isChecked());
+        EXPECT_EQ(table_rows(), 5);
+    }
+    ui.btn_summary->setChecked(false);
 }
 
 // "Остановить мониторинг", and a reading of the unit as soon as the stopped
@@ -332,16 +368,18 @@ TEST_F(MonitoringTest, AStoppedWorkerLeavesThePortFreeForAReading)
 // time returns at once and the window goes on handling events; the worker
 // finishes the acknowledgement by itself. What the user presses meanwhile
 // waits for the port with the waiting dialog: "Считать" then reads the unit,
-// "Начать мониторинг" then receives the packet again and shows none of its
-// events twice, and a close of the window ends the wait and starts nothing.
+// the address dialog's "Найти" then scans the line and finds it, "Начать
+// мониторинг" then receives the packet again and shows none of its events
+// twice, and a close of the window ends the wait and starts nothing.
 TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsWaitsForThePort)
 {
-    enum class Then { read, monitor, close };
+    enum class Then { read, find, monitor, close };
     const struct {
         const char* name;
         Then then;
     } cases[] = {
         {"Считать", Then::read},
+        {"Найти", Then::find},
         {"Начать мониторинг", Then::monitor},
         {"the window closes during the wait", Then::close},
     };
@@ -402,6 +440,32 @@ TEST_F(MonitoringTest, AStopDuringTheAcknowledgementReturnsAtOnceAndWhatFollowsW
                                                         UNREAD_COUNT_REGISTER}))
                 << "the acknowledgement made all its attempts before the reading began";
             break;
+        case Then::find: {
+            // The scan stops once the second address is asked: unit 1 is found by then.
+            QString found;
+            answerer.on_adresses = [&found](SelectMZOAdressDialog& dialog) {
+                QObject::connect(&dialog.line_scan, &LineScanController::asking, &dialog,
+                                 [&dialog](int, int number, int) {
+                                     if (number == 2)
+                                         dialog.btn_stop_scan->click();
+                                 });
+                dialog.btn_find->click();  // returns once the scan has started
+                EXPECT_TRUE(wait_until([&dialog] { return dialog.line_scan.is_idle(); }, 10s));
+                found = dialog.label_scan_found->text();
+                dialog.reject();
+            };
+            press(ui.btn_start_reading);  // returns when the address dialog has closed
+            EXPECT_TRUE(end_announced);
+            EXPECT_EQ(watch.waiting_dialogs, QStringList{waiting});
+            EXPECT_TRUE(found.startsWith(QStringLiteral("Найдены МЗО-И: 1\nПоиск прерван: "))) << found.toStdString();
+            const QList<int> registers = registers_requested(*simulator);
+            EXPECT_EQ(registers.mid(0, monitoring_requests.size()), monitoring_requests)
+                << "the acknowledgement made all its attempts before the scan began";
+            EXPECT_EQ(registers.value(monitoring_requests.size()), UNIT_TYPE_REGISTER);
+            EXPECT_TRUE(answerer.seen.filter(QStringLiteral("progress")).isEmpty()) << "no reading";
+            EXPECT_EQ(count_events(*store), 5);
+            break;
+        }
         case Then::monitor: {
             press(ui.btn_monitoring);  // returns once the new worker has started
             EXPECT_TRUE(end_announced);

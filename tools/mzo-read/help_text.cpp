@@ -48,9 +48,11 @@ QString help_text(bool russian)
                    "\n"
                    "Коды завершения: 0 все МЗО-И считаны успешно (опрос: МЗО-И найден), 1 чтение\n"
                    "МЗО-И не удалось (опрос: МЗО-И не найден), 2 неверные аргументы, 3 ошибка в\n"
-                   "файлах сообщений, 4 порт не открывается, 5 не удаётся использовать базу данных,\n"
-                   "файл событий или журнал работы, 6 чтение прервано (Ctrl+C): файл событий не\n"
-                   "записан, своя временная база удалена, база --db сохраняет прочитанное.\n")
+                   "файлах сообщений, 4 порт не открывается или отказал во время чтения (тогда\n"
+                   "файл событий записан и содержит прочитанное до отказа), 5 не удаётся\n"
+                   "использовать базу данных, файл событий или журнал работы, 6 чтение прервано\n"
+                   "(Ctrl+C): файл событий не записан, своя временная база удалена, база --db\n"
+                   "сохраняет прочитанное.\n")
             .arg(timeout);
     return QStringLiteral(
                "Reads the logs of МЗО-И units without the program's window.\n"
@@ -76,9 +78,10 @@ QString help_text(bool russian)
                "\n"
                "Exit status: 0 every unit read successfully (scan: a МЗО-И unit answered),\n"
                "1 a unit's reading failed (scan: none answered), 2 bad arguments, 3 message\n"
-               "files, 4 the port cannot be opened, 5 the database, the output file or the\n"
-               "activity log cannot be used, 6 the reading was interrupted (Ctrl+C): the\n"
-               "output file was not written, a temporary database of its own was removed,\n"
-               "a --db database keeps what was read.\n")
+               "files, 4 the port cannot be opened or failed during the reading (the output\n"
+               "file is then written and holds what was read before the failure), 5 the\n"
+               "database, the output file or the activity log cannot be used, 6 the reading\n"
+               "was interrupted (Ctrl+C): the output file was not written, a temporary\n"
+               "database of its own was removed, a --db database keeps what was read.\n")
         .arg(timeout);
 }

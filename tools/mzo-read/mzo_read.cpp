@@ -243,9 +243,19 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     }
 
     // A port that failed stopped the run: its cause comes first, before a
-    // file that could not be written and before the units' statuses.
-    if (reading.port_failed())
+    // file that could not be written and before the units' statuses. The
+    // status is the one of a port that cannot be opened, so a script may
+    // take it for "nothing read": the file is named as holding a part.
+    if (reading.port_failed()) {
+        if (exported) {
+            const QString text = QStringLiteral("порт %1 отказал во время чтения: файл %2 содержит только события, "
+                                                "прочитанные до отказа")
+                                     .arg(arguments.port, QDir::toNativeSeparators(arguments.out));
+            log_warning(text);
+            console.error(PROGRAM + text);
+        }
         return EXIT_PORT_FAILED;
+    }
     if (!exported)
         return EXIT_FILE_FAILED;
     bool all_read = run.results().size() == adresses.size();

@@ -3,9 +3,12 @@
 #include "device/line_traffic.h"
 #include "log/logs_configs.h"
 #include "ui/dialogs/window_logo.h"
+#include "ui/proposed_files.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -29,7 +32,6 @@ const QString PAUSE_TEXT = QStringLiteral("Пауза");
 const QString GO_ON_TEXT = QStringLiteral("Продолжить");
 const QString SAVE_CAPTION = QStringLiteral("Сохранить обмен с устройствами");
 const QString SAVE_FILTER = QStringLiteral("Text files (*.txt)");
-const QString DEFAULT_SAVE_NAME = QStringLiteral("обмен-с-устройствами.txt");
 
 // The columns line up only in a font of fixed pitch; a platform without a
 // fixed system font (offscreen) gets one by its style.
@@ -158,7 +160,10 @@ void LineTrafficWindow::copy_lines()
 
 void LineTrafficWindow::choose_file_and_save()
 {
-    const QString path = chooser_.get_save_file_name(this, SAVE_CAPTION, DEFAULT_SAVE_NAME, SAVE_FILTER);
+    // A bare name would land in the working directory: the program's own
+    // folder, hidden under AppData once installed.
+    const QString start = QDir(documents_folder()).filePath(traffic_file_name(QDateTime::currentDateTime()));
+    const QString path = chooser_.get_save_file_name(this, SAVE_CAPTION, start, SAVE_FILTER);
     if (!path.isEmpty())
         save_to(path);
 }

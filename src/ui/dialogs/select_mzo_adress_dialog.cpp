@@ -180,10 +180,12 @@ void SelectMZOAdressDialog::find_units()
     if (!line_scan.is_idle())
         return;
     const QString port = parent.line_scan_port();
-    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_on_line())) {
+    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_running())) {
         QMessageBox::warning(this, ERROR_TITLE, *refusal);
         return;
     }
+    if (!parent.wait_for_free_line())
+        return;
     const QList<int> scanned = all_adresses();
     label_scan_found->hide();
     btn_traffic->hide();

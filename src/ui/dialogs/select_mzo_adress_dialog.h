@@ -22,8 +22,12 @@ public:
     virtual void start_reading_all_mzo(const QList<int>& adresses) = 0;
     // The chosen port, NO_PORT_SELECTED ("Не выбран") when none is.
     virtual QString line_scan_port() const = 0;
-    // Monitoring runs, or a stopped monitoring still holds the port.
-    virtual bool is_monitoring_on_line() const = 0;
+    // Monitoring runs: the scan is refused, as a reading is.
+    virtual bool is_monitoring_running() const = 0;
+    // Returns once a stopped monitoring that still finishes its last
+    // exchange has let go of the port (at once when none holds it), as
+    // "Применить" waits; false when the window closed meanwhile.
+    virtual bool wait_for_free_line() = 0;
 };
 
 class SelectMZOAdressDialog : public QDialog {
@@ -64,8 +68,9 @@ public slots:
     void apply();
     void close_dialog();
     // "Найти": refused with the reading's texts without a port or while
-    // monitoring runs; otherwise scans 1 to 40. The field, "Применить" and
-    // "Отмена" wait until the scan's end; Esc cancels the scan meanwhile.
+    // monitoring runs; waits for a stopped monitoring's last exchange, then
+    // scans 1 to 40. The field, "Применить" and "Отмена" wait until the
+    // scan's end; Esc cancels the scan meanwhile.
     void find_units();
     void cancel_scan();
     void reject() override;

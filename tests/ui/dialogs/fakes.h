@@ -22,12 +22,21 @@ public:
     }
 
     QString line_scan_port() const override { return port; }
-    bool is_monitoring_on_line() const override { return monitoring; }
+    bool is_monitoring_running() const override { return monitoring; }
+    bool wait_for_free_line() override
+    {
+        ++line_waits;
+        return line_freed;
+    }
 
     QList<QList<int>> calls;
     std::function<void()> on_start;
     QString port = NO_PORT_SELECTED;
     bool monitoring = false;
+    // What the wait for a stopped monitoring gives: false as after the
+    // window's close during the wait.
+    bool line_freed = true;
+    int line_waits = 0;
 };
 
 class RecordingProgressParent : public ReadingProgressParent {

@@ -39,10 +39,13 @@ protected:
         return options;
     }
 
-    // Presses "Найти" and lets the scan run to its end.
+    // Presses "Найти" and lets the scan run to its end. Each scan first waits
+    // for the line as "Применить" does.
     void find()
     {
+        const int line_waits = starter.line_waits;
         QTest::mouseClick(dialog.btn_find, Qt::LeftButton);
+        EXPECT_EQ(starter.line_waits, line_waits + 1);
         EXPECT_TRUE(dialog.scan_progressbar->isVisible());
         EXPECT_FALSE(dialog.btn_apply->isEnabled());
         EXPECT_FALSE(dialog.btn_cancel->isEnabled());
@@ -152,8 +155,8 @@ TEST_F(AdressDialogScanTest, CancelStopsTheScanAndLeavesTheDialogAndThePortFree)
 }
 
 // Refused with the reading's texts without a port and while monitoring
-// runs; a port that cannot be opened gets the reading's port message.
-// Nothing reaches the line in either case.
+// runs, before any wait for the line; a port that cannot be opened gets the
+// reading's port message. Nothing reaches the line in either case.
 TEST_F(AdressDialogScanTest, RefusalsAndAPortThatCannotBeOpenedShowTheReadingsBoxes)
 {
     struct Case {
@@ -194,6 +197,23 @@ TEST_F(AdressDialogScanTest, RefusalsAndAPortThatCannotBeOpenedShowTheReadingsBo
         EXPECT_TRUE(dialog.btn_find->isEnabled());
         EXPECT_FALSE(dialog.label_scan_found->isVisible());
     }
+    EXPECT_TRUE(sim.requests().empty());
+    EXPECT_EQ(starter.line_waits, 1) << "only the port that cannot be opened got past the refusals";
+}
+
+// A stopped monitoring still finishing its exchange: "Найти" waits for the
+// port as "Применить" does (the wait itself is the window's, see
+// test_monitoring). The window closed during that wait: no scan starts.
+TEST_F(AdressDialogScanTest, AWaitForTheLineThatEndsWithTheWindowStartsNoScan)
+{
+    sim.add_unit(1, generate_log(3, 1));
+    starter.line_freed = false;
+    QTest::mouseClick(dialog.btn_find, Qt::LeftButton);
+    EXPECT_EQ(starter.line_waits, 1);
+    EXPECT_TRUE(line_scan.is_idle());
+    EXPECT_FALSE(dialog.scan_progressbar->isVisible());
+    EXPECT_TRUE(dialog.btn_apply->isEnabled());
+    EXPECT_FALSE(dialog.label_scan_found->isVisible());
     EXPECT_TRUE(sim.requests().empty());
 }
 
