@@ -357,7 +357,7 @@ PY
       MZO_STAND_IN_STEPS="port COM5; read 1-3; cuts; close" \
       timeout 600 wine mzo.exe >"$out/windows-144dpi.out" 2>"$out/windows-144dpi.err") &
   program=$!
-  watch_pauses "$program" "$dpi_report" "$out/pause-144dpi" -144dpi main results window
+  watch_pauses "$program" "$dpi_report" "$out/pause-144dpi" -144dpi main ports results window
   wait "$program" || fail "the installed program at 144 dpi ended with status $? (see $out/windows-144dpi.err)"
   set_log_pixels 96
   echo "--- what the stand-in saw at 144 dpi:"

@@ -569,14 +569,16 @@ TEST_F(MonitoringTest, RowsOfAStoppedWorkerNeverReachTheTableAfterAnImportOrAFil
         QCoreApplication::processEvents();
 
         QList<qint64> stored_numbers;
-        for (const Event& event : get_all_events(*store))
+        for (const Event& event : get_all_events(*store)) {
             if (c.then == Then::import || event.mzo == log[0].mzo)
                 stored_numbers << event.number;
+        }
         QList<qint64> shown = numbers_shown();
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, stored_numbers) << "the table shows the store's events, each once";
-        if (c.then == Then::import)
+        if (c.then == Then::import) {
             EXPECT_EQ(stored_numbers, (QList<qint64>{1, 2, 3}));
+        }
         EXPECT_EQ(watch.waiting_dialogs.value(0),
                   QStringLiteral("Загрузка: Подождите, мониторинг завершает обмен с МЗО-И"))
             << "first the wait for the stopped worker";

@@ -46,8 +46,9 @@ TEST(FailureText, EachFailureForEachAudience)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.log.isNull())
+        if (!c.log.isNull()) {
             EXPECT_EQ(failure_text(c.failure, FailureAudience::log), c.log);
+        }
         EXPECT_EQ(failure_text(c.failure, FailureAudience::user), c.user);
         if (!c.report.isNull()) {
             EXPECT_EQ(failure_text(c.failure, FailureAudience::report), c.report);

@@ -772,8 +772,9 @@ TEST_F(WorkerTest, EachFailureKindLogsItsCauseAtEveryAttempt)
         const QString error = QStringLiteral("[ERROR] - ") + c.error_record + c.cause;
         EXPECT_TRUE(log.contains(error)) << error.toStdString() << "\n" << log.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("[ERROR]")), 1) << log.toStdString();
-        if (!c.monitoring)
+        if (!c.monitoring) {
             EXPECT_TRUE(handed_on.startsWith(c.request + QStringLiteral(": ") + c.cause)) << handed_on.toStdString();
+        }
         expect_port_released();
     }
 }

@@ -64,7 +64,11 @@ TEST_F(LineTrafficSaveTest, TheChosenFileGetsTheLinesOrABoxSaysItCouldNot)
 
     answer = workdir.file(QStringLiteral("обмен.txt"));
     window.btn_save->click();
-    EXPECT_EQ(read_text(answer), window.text_traffic->toPlainText() + QLatin1Char('\n'));
+    QString lines = window.text_traffic->toPlainText() + QLatin1Char('\n');
+#ifdef Q_OS_WIN
+    lines.replace(QLatin1String("\n"), QLatin1String("\r\n"));  // a text file's line ends there
+#endif
+    EXPECT_EQ(read_text(answer), lines);
 
     answer = workdir.file(QStringLiteral("нет папки/обмен.txt"));
     QString box;

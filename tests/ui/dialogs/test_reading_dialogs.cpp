@@ -108,9 +108,9 @@ TEST_F(ReadingDialogsTest, ResultsTableListsEachUnitInOrder)
     EXPECT_EQ(table->rowCount(), 0);
 
     const QList<MZOReadingResult> results = {
-        {1, "Успешно", 100, 100, 65},
+        {1, "Успешно", 100, 100, 65, ""},
         {2, "Нет связи", 5, 3, 12, "определение типа устройства, адрес МЗО-И 2: нет ответа за 1000 мс"},
-        {3, "Отмена", 0, 0, 0},
+        {3, "Отмена", 0, 0, 0, ""},
         {12, "Ошибка чтения", 1000, 80, 25 * 3600 + 1, "запрос пакета событий, адрес МЗО-И 12: ошибка"},
     };
     fill_mzo_reading_results_table(table, results);
