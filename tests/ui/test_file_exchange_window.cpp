@@ -63,6 +63,21 @@
 
 namespace {
 
+// The import's file as a named pipe at `path`, opened for reading and
+// writing: opening neither waits for the import nor makes it wait, and the
+// import lasts until the test has written the end. -1 when it cannot be made.
+int import_pipe(const QString& path)
+{
+    if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        return -1;
+    return ::open(QFile::encodeName(path).constData(), O_RDWR);
+}
+
+void write_all(int pipe, const QByteArray& bytes)
+{
+    EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
+}
+
 const QString CAPTION = QStringLiteral("Выбор папки");
 const QString FILTER = QStringLiteral("Text files (*.txt)");
 const QByteArray CRLF = "\r\n";
@@ -721,13 +736,9 @@ TEST_F(FilesWindowTest, AnImportPressedWhileOneRunsOpensNoSecondDialog)
     files_window();
     store_earlier_events();
     answer = workdir.file(QStringLiteral("импорт.txt"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
-    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    const int pipe = import_pipe(answer);
     ASSERT_GE(pipe, 0);
-    const auto write_all = [pipe](const QByteArray& bytes) {
-        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
-    };
-    write_all(export_file({export_line(1), export_line(2)}));
+    write_all(pipe, export_file({export_line(1), export_line(2)}));
 
     const auto seen = std::make_shared<Seen>();
     WaitingDialogWatch watch(seen->waiting);
@@ -751,7 +762,7 @@ TEST_F(FilesWindowTest, AnImportPressedWhileOneRunsOpensNoSecondDialog)
         // transaction holds the store): a pipe closed before it is opened
         // would lose what it holds and leave the import waiting for a writer.
         EXPECT_TRUE(poll_store_held(30000)) << "the import never took the store";
-        write_all(export_line(3) + CRLF);
+        write_all(pipe, export_line(3) + CRLF);
         ::close(pipe);
     });
     ui().btn_download_from_file->click();
@@ -796,14 +807,9 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
     monitoring.start();
 
     answer = workdir.file(QStringLiteral("импорт.txt"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
-    // Read and write: opening neither waits for the import nor makes it wait.
-    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    const int pipe = import_pipe(answer);
     ASSERT_GE(pipe, 0);
-    const auto write_all = [pipe](const QByteArray& bytes) {
-        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
-    };
-    write_all(export_file({export_line(1), export_line(2)}));
+    write_all(pipe, export_file({export_line(1), export_line(2)}));
 
     const qint64 held_ms = std::chrono::milliseconds(DEFAULT_BUSY_TIMEOUT).count() + 1500;
     std::thread feeder([&] {
@@ -825,7 +831,7 @@ TEST_F(FilesWindowTest, MonitoringGoesOnWhileAnImportHoldsTheStore)
         for (const UnitEvent& event : generate_log(3, 7))
             simulator.append_event(MONITORING_ADRESS, event);
         std::this_thread::sleep_for(std::chrono::milliseconds(held_ms));
-        write_all(export_line(3) + CRLF);
+        write_all(pipe, export_line(3) + CRLF);
         ::close(pipe);
     });
     const Seen seen = click_answering_box(ui().btn_download_from_file);
@@ -866,13 +872,9 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 1; }, 5000));
 
     answer = workdir.file(QStringLiteral("импорт.txt"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(answer).constData(), 0600), 0);
-    const int pipe = ::open(QFile::encodeName(answer).constData(), O_RDWR);
+    const int pipe = import_pipe(answer);
     ASSERT_GE(pipe, 0);
-    const auto write_all = [pipe](const QByteArray& bytes) {
-        EXPECT_EQ(::write(pipe, bytes.constData(), size_t(bytes.size())), bytes.size());
-    };
-    write_all(export_file({export_line(1), export_line(2)}));
+    write_all(pipe, export_file({export_line(1), export_line(2)}));
     std::thread feeder([&] {
         // Once the import holds the store, the unit reports new events; the
         // file ends once monitoring has fetched their packet, which then
@@ -885,7 +887,7 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
         for (int tries = 0; tries < 500 && simulator.requests_to(sim::PACKET_REGISTER).size() == packets; ++tries)
             std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(100ms);
-        write_all(export_line(3) + CRLF);
+        write_all(pipe, export_line(3) + CRLF);
         ::close(pipe);
     });
     const Seen seen = click_answering_box(ui().btn_download_from_file);
