@@ -57,7 +57,6 @@ void set_minimum_width_for_content(QDateTimeEdit& edit, int stated_width)
     edit.setMinimumWidth(width_for_content(stated_width, edit.sizeHint().width()));
 }
 
-
 int column_content_width(const QTableView& table, int column)
 {
     int width = table.horizontalHeader()->sectionSizeHint(column);

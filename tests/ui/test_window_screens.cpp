@@ -335,7 +335,12 @@ TEST_F(OnScreen, DialogTextsShowWhole)
     dialogs.emplace_back("addresses after a search", std::move(adresses));
     dialogs.emplace_back("port", std::make_unique<SelectPortDialog>(*store));
     dialogs.emplace_back("traffic", std::make_unique<LineTrafficWindow>(traffic, FileChooser{}));
-    dialogs.emplace_back("about", std::make_unique<AboutProgramDialog>());
+    dialogs.emplace_back("about of a test build", std::make_unique<AboutProgramDialog>(MakerContacts{}));
+    dialogs.emplace_back("about with the maker's contacts",
+                         std::make_unique<AboutProgramDialog>(MakerContacts{
+                             QStringLiteral("https://www.maker-of-the-units.example"),
+                             QStringLiteral("technical-support@maker-of-the-units.example"),
+                             QStringLiteral("+7 495 123-45-67"), true}));
     dialogs.emplace_back("help", std::make_unique<HelpDialog>(
                                      QStringLiteral(MZO_SOURCE_DIR "/docs/") + USER_GUIDE_FILE_NAME));
     dialogs.emplace_back("report's progress", std::make_unique<ReportProgressDialog>());

@@ -30,9 +30,27 @@ public:
 private:
     void apply()
     {
-        const QSize size = stated_size_or_content(dialog_, stated_);
+        const QSize size = size_now();
         if (dialog_.minimumSize() != size || dialog_.maximumSize() != size)
             dialog_.setFixedSize(size);
+    }
+
+    // The stated size, or what the layout needs for the content now, in
+    // each direction the larger.
+    QSize size_now()
+    {
+        QLayout* layout = dialog_.layout();
+        if (!layout)
+            return stated_;
+        // A change deep inside (a label's text in a row) marks only the
+        // rows' layouts as changed; activating the dialog's layout reads
+        // them afresh (it does nothing when nothing changed).
+        layout->activate();
+        const QSize hint = layout->totalSizeHint();
+        const int width = std::max(stated_.width(), hint.width());
+        // Lines that wrap need their height at the width they get.
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : hint.height();
+        return QSize(width, std::max(stated_.height(), height));
     }
 
     QDialog& dialog_;
@@ -40,22 +58,6 @@ private:
 };
 
 }  // namespace
-
-QSize stated_size_or_content(const QDialog& dialog, QSize stated)
-{
-    QLayout* layout = dialog.layout();
-    if (!layout)
-        return stated;
-    // A change deep inside (a label's text in a row) marks only the rows'
-    // layouts as changed; activating the dialog's layout reads them afresh
-    // (it does nothing when nothing changed).
-    layout->activate();
-    const QSize hint = layout->totalSizeHint();
-    const int width = std::max(stated.width(), hint.width());
-    // Lines that wrap need their height at the width they get.
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : hint.height();
-    return QSize(width, std::max(stated.height(), height));
-}
 
 void keep_stated_size_or_content(QDialog& dialog, QSize stated)
 {

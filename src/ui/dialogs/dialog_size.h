@@ -13,6 +13,3 @@ class QDialog;
 // for its content, whichever is larger in each direction. Call it once the
 // dialog's layout is built.
 void keep_stated_size_or_content(QDialog& dialog, QSize stated);
-
-// The size the rule above gives `dialog` now.
-QSize stated_size_or_content(const QDialog& dialog, QSize stated);
