@@ -208,7 +208,8 @@ qreal ReportWriter::origin_height() const
 {
     switch (header_.origin.kind) {
     case EventsOrigin::READING: return (header_.origin.results.size() + 5) * line_;
-    case EventsOrigin::FILE: return 2 * line_;
+    case EventsOrigin::FILE:
+    case EventsOrigin::MONITORING: return 2 * line_;
     default: return 0;
     }
 }
@@ -220,6 +221,11 @@ void ReportWriter::paint_origin(QPainter& painter, qreal top) const
     if (origin.kind == EventsOrigin::FILE) {
         painter.drawText(QRectF(0, top, width, line_), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("События загружены из файла: ") + QFileInfo(origin.file_name).fileName());
+        return;
+    }
+    if (origin.kind == EventsOrigin::MONITORING) {
+        painter.drawText(QRectF(0, top, width, line_), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("В таблицу добавлены события мониторинга МЗО-И 1"));
         return;
     }
     if (origin.kind != EventsOrigin::READING)

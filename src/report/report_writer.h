@@ -10,6 +10,7 @@
 // drawn, so memory does not grow with the events. The file is written under
 // a temporary name beside the chosen one and renamed once complete: a
 // cancelled or failed report leaves no file behind (nor replaces one).
+#include "app/events_origin.h"
 #include "app/reading_result.h"
 #include "core/event_summary.h"
 #include "report/summary_painter.h"
@@ -27,18 +28,6 @@ class QAbstractItemModel;
 class QPainter;
 class QPdfWriter;
 class QSaveFile;
-
-// Where the events of the table came from.
-struct EventsOrigin {
-    enum Kind { NONE, READING, FILE };
-    Kind kind = NONE;
-    // READING: the run's results as its results dialog showed them.
-    QList<MZOReadingResult> results;
-    qint64 total_events = 0;
-    qint64 run_seconds = 0;
-    // FILE: the imported file's path.
-    QString file_name;
-};
 
 struct ReportHeader {
     QImage logo;

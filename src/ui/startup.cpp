@@ -1,8 +1,6 @@
 #include "ui/startup.h"
 
-#include "store/crud.h"
-#include "store/store_check.h"
-#include "store/store_lock.h"
+#include "app/store_opening.h"
 #include "ui/application.h"
 #include "ui/critical_error.h"
 #include "core/events_codes.h"
@@ -55,25 +53,15 @@ int end_early(int& argc, char** argv, const QString& text, int status)
 
 int run_program(int& argc, char** argv)
 {
-    // Taken before the store is touched and held until the program ends: a
-    // second copy started in this folder must not empty the first one's events.
-    StoreLock store_lock;
-    if (!store_lock.try_lock())
-        return end_early(argc, argv, store_lock.failure_text(),
-                         store_lock.error() == QLockFile::LockFailedError ? EXIT_ALREADY_RUNNING
-                                                                          : EXIT_DATABASE_FAILED);
-
-    std::optional<Session> store_session;
-    try {
-        check_store_file();
-        store_session.emplace(get_session());
-        create_tables(*store_session);
-    } catch (const ForeignTableError& error) {
-        return end_early(argc, argv, foreign_table_text(error), EXIT_FOREIGN_DATABASE);
-    } catch (...) {
-        return end_early(argc, argv,
-                         failure_text(std::current_exception(), FailureAudience::store_opening, DB_FILE_NAME),
-                         EXIT_DATABASE_FAILED);
+    // The lock is taken before the store is touched and held until the
+    // program ends: a second copy started in this folder must not empty the
+    // first one's events.
+    OpenedStore store;
+    if (const std::optional<StoreOpeningFailure> failure = open_store(DB_FILE_NAME, store)) {
+        const int status = failure->kind == StoreOpeningFailure::already_open ? EXIT_ALREADY_RUNNING
+                           : failure->kind == StoreOpeningFailure::foreign    ? EXIT_FOREIGN_DATABASE
+                                                                              : EXIT_DATABASE_FAILED;
+        return end_early(argc, argv, failure->text, status);
     }
 
     // A failed load prints "ошибка" itself; the window's check reports it.
@@ -92,7 +80,7 @@ int run_program(int& argc, char** argv)
     Application app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     install_qt_translations();
-    return run_main_window(app, *store_session, dictionaries);
+    return run_main_window(app, *store.session, dictionaries);
 }
 
 int run_main_window(Application& app, Session& store_session, const StartupDictionaries& dictionaries)
@@ -107,9 +95,9 @@ int run_main_window(Application& app, Session& store_session, const StartupDicti
                                          QStringLiteral("Создание главного окна")));
         return EXIT_WINDOW_CONSTRUCTION_FAILED;
     }
-    if (!window->events_cleared())
+    if (window->start_up() == MainWindow::StartUp::events_not_cleared)
         return EXIT_DATABASE_FAILED;
-    if (!window->messages_files_valid())
+    if (window->start_up() == MainWindow::StartUp::messages_files_invalid)
         return EXIT_MESSAGE_FILES_INVALID;
 
     show_within_screen(*window);

@@ -1,23 +1,14 @@
 #include "ui/store_writes.h"
 
-#include "log/logs_configs.h"
-#include "store/store_failures.h"
+#include "app/store_write.h"
 
 #include <QMessageBox>
 
 bool write_store(QWidget* parent, const QString& db_path, const std::function<void()>& write, const QString& then)
 {
-    try {
-        write();
+    const std::optional<QString> advice = store_write_failure(db_path, write, then);
+    if (!advice)
         return true;
-    } catch (const DatabaseError& error) {
-        const StoreFailure failure = store_failure_of(error);
-        if (failure == StoreFailure::other)
-            throw;
-        const QString advice =
-            store_failure_advice(failure, db_path) + QLatin1Char(' ') + then;
-        log_error(advice + QStringLiteral(" Код ошибки:\n ") + QString::fromUtf8(error.what()));
-        QMessageBox::warning(parent, QStringLiteral("Ошибка"), advice);
-        return false;
-    }
+    QMessageBox::warning(parent, QStringLiteral("Ошибка"), *advice);
+    return false;
 }

@@ -90,14 +90,14 @@ void MonitoringWindowTest::TearDown()
 MainWindow& MonitoringWindowTest::monitoring_window(const WorkerTiming& timing)
 {
     MainWindow& w = show_window();
-    w.set_worker_timing(timing);
+    w.jobs().set_worker_timing(timing);
     choose_port(w, port);
     return w;
 }
 
 void MonitoringWindowTest::choose_port(MainWindow& w, const QString& port_text)
 {
-    w.widgets().label_current_port->setText(QStringLiteral(": ") + port_text);
+    w.jobs().set_port(port_text);
 }
 
 void MonitoringWindowTest::press(QPushButton* button)

@@ -27,14 +27,14 @@ protected:
         WorkerTiming fast;
         fast.attempt_pause = 20ms;
         fast.quiet_poll_pause = 50ms;
-        w.set_worker_timing(fast);
+        w.jobs().set_worker_timing(fast);
         return w;
     }
 
     // Sets the port label as a port choice would.
     void choose_port(const QString& port)
     {
-        window->widgets().label_current_port->setText(QStringLiteral(": ") + port);
+        window->jobs().set_port(port);
     }
 
     // "Считать" with `text` typed into the address dialog; returns when the

@@ -96,6 +96,13 @@ bool store_write_locked()
     return locked;
 }
 
+// True once the program has written `line` on its output, which stays unread.
+bool has_said(QProcess& program, const QString& line)
+{
+    program.waitForReadyRead(0);
+    return QString::fromUtf8(program.peek(program.bytesAvailable())).contains(line);
+}
+
 // SQLite's verdict on the whole file, through a normal connection: the open
 // recovers the write-ahead log as the program's next start would.
 QString integrity_check()
@@ -292,7 +299,10 @@ TEST_F(CrashSafetyTest, ClosingDuringAnImportEndsTheProcessCleanly)
             settings[QStringLiteral("MZO_DRIVER_CLOSE_FILE")] = close_file;
         start_program(program, settings);
         if (!c.rows_arriving) {
-            ASSERT_TRUE(poll_until(store_write_locked, 30000));
+            // The import is under way (its waiting dialog is up) and holds
+            // its transaction: the store is written at start-up too.
+            ASSERT_TRUE(poll_until([&] { return has_said(program, QStringLiteral("importing")) && store_write_locked(); },
+                                   30000));
             QFile touch(close_file);
             ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
         }

@@ -448,7 +448,7 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{901, 902, 903}));
     EXPECT_EQ(shown_numbers(), (QList<qint64>{903, 902, 901}));
     EXPECT_FALSE(log_text().contains(QStringLiteral("Старт загрузки журнала из файла")));
-    EXPECT_FALSE(w.timer_started());
+    EXPECT_FALSE(w.jobs().clock_started());
 
     answer = path;
     const Seen seen = click_answering_box(ui().btn_download_from_file);
@@ -469,7 +469,7 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     EXPECT_EQ(ui().label_count_of_log_entries->text(), QStringLiteral("Количество записей: 5"));
     EXPECT_EQ(items_of(ui().filter_event_code), get_events_codes(*store));
     EXPECT_EQ(ui().filter_event_code->count(), 3) << "codes 3, 106 and 148 in place of 2 and 101";
-    EXPECT_TRUE(w.timer_started());
+    EXPECT_TRUE(w.jobs().clock_started());
 
     // The worker writes its record just after announcing the end.
     const QString loaded_record = QStringLiteral("[INFO] - Данные из файла %1 успешно загружены").arg(path);
@@ -866,8 +866,8 @@ TEST_F(FilesWindowTest, AnImportWhileTheWindowMonitorsKeepsTableAndStoreInStep)
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);  // numbers from 1000 on
     simulator.start();
     const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
-    w.set_worker_timing(WorkerTiming{50ms, 100ms});
-    ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
+    w.jobs().set_worker_timing(WorkerTiming{50ms, 100ms});
+    w.jobs().set_port(simulator.port_name());
     ui().btn_monitoring->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 1; }, 5000));
 
@@ -933,8 +933,8 @@ TEST_F(FilesWindowTest, RowsOfAPacketStoredJustBeforeAnImportAreNotShownAfterIt)
     simulator.add_unit(MONITORING_ADRESS, {}, 1000);
     simulator.start();
     const EnvironmentVariable listed_port(EXTRA_PORTS_ENV, simulator.port_name().toLocal8Bit());
-    w.set_worker_timing(WorkerTiming{50ms, 100ms});
-    ui().label_current_port->setText(QStringLiteral(": ") + simulator.port_name());
+    w.jobs().set_worker_timing(WorkerTiming{50ms, 100ms});
+    w.jobs().set_port(simulator.port_name());
     ui().btn_monitoring->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return simulator.requests_to(sim::COUNT_REGISTER).size() >= 1; }, 5000));
 

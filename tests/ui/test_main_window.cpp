@@ -63,19 +63,18 @@ int right_of(const MainWindow& w, const QWidget* widget)
 TEST_F(MainWindowTest, WindowPropertiesAndIcon)
 {
     MainWindow& w = make_window();
-    EXPECT_TRUE(w.messages_files_valid());
+    EXPECT_EQ(w.start_up(), MainWindow::StartUp::ready);
     EXPECT_EQ(w.geometry(), QRect(50, 50, 1500, 800));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Журнал МЗО-И"));
     EXPECT_FALSE(w.windowIcon().isNull());
-    EXPECT_TRUE(w.codes_dictionary_loaded());
-    EXPECT_TRUE(w.own_session_open());
+    EXPECT_TRUE(w.jobs().listing_session_open());
 
     // A missing picture leaves the window without an icon and nothing else changes.
     window.reset();
     ASSERT_TRUE(QFile::remove(LOGO_FILE));
     MainWindow& without_logo = make_window();
     EXPECT_TRUE(without_logo.windowIcon().isNull());
-    EXPECT_TRUE(without_logo.messages_files_valid());
+    EXPECT_EQ(without_logo.start_up(), MainWindow::StartUp::ready);
 }
 
 TEST_F(MainWindowTest, InitialTextsAndStates)
@@ -153,7 +152,7 @@ TEST_F(MainWindowTest, InitialTextsAndStates)
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_FALSE(timer->isActive());
-    EXPECT_FALSE(w.timer_started());
+    EXPECT_FALSE(w.jobs().clock_started());
 }
 
 TEST_F(MainWindowTest, EveryWidgetIsFoundByItsFieldName)
@@ -560,13 +559,12 @@ TEST_F(MainWindowTest, BrokenMessageFileShowsBoxAndStopsConstruction)
 
         MainWindow& w = make_window();
 
-        EXPECT_FALSE(w.messages_files_valid());
+        EXPECT_EQ(w.start_up(), MainWindow::StartUp::messages_files_invalid);
         EXPECT_EQ(icon, QMessageBox::Information);
         EXPECT_EQ(title, QStringLiteral("Ошибка"));
         EXPECT_EQ(text, c.text);
-        // Nothing after the check ran: no own connection, no dictionary.
-        EXPECT_FALSE(w.own_session_open());
-        EXPECT_FALSE(w.codes_dictionary_loaded());
+        // Nothing after the check ran: no connection for the listings.
+        EXPECT_FALSE(w.jobs().listing_session_open());
     }
 }
 

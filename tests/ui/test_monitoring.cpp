@@ -105,7 +105,7 @@ TEST_F(MonitoringTest, StartIsRefusedWithoutAPort)
     EXPECT_EQ(w.widgets().btn_monitoring->text(), QStringLiteral("Начать мониторинг"));
     EXPECT_TRUE(w.widgets().label_monitoring_process_in_progress->text().isEmpty());
     EXPECT_TRUE(no_worker_threads());
-    EXPECT_FALSE(w.timer_started());
+    EXPECT_FALSE(w.jobs().clock_started());
     EXPECT_TRUE(read_text(workdir.file(QStringLiteral("logs/mzo.log"))).contains(QStringLiteral("[WARNING] - Не выбран порт при старте чтения")));
 }
 
@@ -127,7 +127,7 @@ TEST_F(MonitoringTest, NewEventsAppearAtTheTopAndTheStopRestoresTheTable)
     EXPECT_EQ(numbers_shown(), (QList<qint64>{103, 102, 101})) << "every stored event, newest first";
     EXPECT_FALSE(ui.table->isSortingEnabled());
     EXPECT_FALSE(ui.btn_filter->isEnabled());
-    EXPECT_TRUE(w.timer_started());
+    EXPECT_TRUE(w.jobs().clock_started());
     ASSERT_TRUE(wait_until([this] { return requests_to(UNREAD_COUNT_REGISTER) >= 2; }, 5s)) << "the unit is polled";
 
     EventGenerator events(7);

@@ -169,7 +169,7 @@ TEST_F(ReadingRunTest, OneUnitOfAHundredEventsFromThePortChoiceToTheSortedTable)
     EXPECT_EQ(ui.label_count_of_log_entries->text(), QStringLiteral("Количество записей: 100"));
     EXPECT_EQ(ui.label_trans_packets->text(), QStringLiteral("Передано:  100"));
     EXPECT_EQ(ui.label_rec_packets->text(), QStringLiteral("Получено:  100"));
-    EXPECT_TRUE(w.timer_started());
+    EXPECT_TRUE(w.jobs().clock_started());
     EXPECT_EQ(w.findChild<ReadingRunController*>()->reading_worker_thread(), nullptr);
 
     EXPECT_TRUE(in_order(log_records(),
@@ -246,7 +246,7 @@ TEST_F(ReadingRunTest, TheTrafficWindowShowsTheBytesTheUnitsSaw)
     EXPECT_TRUE(w.actions().contains(entry));
     EXPECT_EQ(entry->text(), QStringLiteral("Обмен с устройствами"));
     entry->trigger();
-    QPointer<LineTrafficWindow> traffic = w.traffic_window();
+    QPointer<LineTrafficWindow> traffic = w.findChild<LineTrafficWindow*>();
     ASSERT_NE(traffic, nullptr);
     EXPECT_TRUE(traffic->isVisible());
     EXPECT_EQ(traffic->windowTitle(), QStringLiteral("Обмен с устройствами"));
@@ -301,11 +301,11 @@ TEST_F(ReadingRunTest, TheTrafficWindowShowsTheBytesTheUnitsSaw)
     traffic->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(traffic.isNull());
-    w.show_traffic_window();
-    ASSERT_NE(w.traffic_window(), nullptr);
-    EXPECT_EQ(w.traffic_window()->text_traffic->toPlainText().split(QLatin1Char('\n')).size(),
+    w.findChild<QAction*>(QStringLiteral("action_line_traffic"))->trigger();
+    ASSERT_NE(w.findChild<LineTrafficWindow*>(), nullptr);
+    EXPECT_EQ(w.findChild<LineTrafficWindow*>()->text_traffic->toPlainText().split(QLatin1Char('\n')).size(),
               lines.size() + 2 * int(sim.requests().size()));
-    w.traffic_window()->close();
+    w.findChild<LineTrafficWindow*>()->close();
 }
 
 // mzo-read and the window read the same units; the file mzo-read writes is
@@ -603,7 +603,7 @@ TEST_F(ReadingRunTest, AReadingRightAfterMonitoringsStopLosesNoAttempt)
         }
         sim.clear_faults(1);
         sim.clear_requests();
-        w.set_worker_timing(WorkerTiming{LONG_ATTEMPT_PAUSE, 5000ms});
+        w.jobs().set_worker_timing(WorkerTiming{LONG_ATTEMPT_PAUSE, 5000ms});
         std::chrono::steady_clock::time_point applied;
         answerer.on_adresses = [&applied](SelectMZOAdressDialog& dialog) {
             applied = std::chrono::steady_clock::now();

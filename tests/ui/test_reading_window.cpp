@@ -8,6 +8,7 @@
 #include "store/crud.h"
 #include "support/environment_variable.h"
 #include "ui/dialogs/reading_progress_dialog.h"
+#include "ui/reading_screens.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 #include "ui/dialogs/select_port_dialog.h"
 
@@ -34,7 +35,7 @@ ReadingProgressDialog& progress_dialog_of(MainWindow& w)
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto dialog = qobject_cast<ReadingProgressDialog*>(widget))
-            if (&dialog->parent == static_cast<ReadingProgressParent*>(&w))
+            if (&dialog->parent == static_cast<ReadingProgressParent*>(w.findChild<ReadingScreens*>()))
                 return *dialog;
     throw std::logic_error("the window has no progress dialog");
 }
@@ -138,7 +139,7 @@ TEST_F(ReadingWindowSlotsTest, RefusedStartsChangeNothing)
     EXPECT_EQ(ui.label_count_of_log_entries->text(), QStringLiteral("Количество записей: 2"));
     EXPECT_EQ(ui.label_trans_packets->text(), QStringLiteral("Передано:  8"));
     EXPECT_EQ(ui.label_rec_packets->text(), QStringLiteral("Получено:  8"));
-    EXPECT_FALSE(w.timer_started());
+    EXPECT_FALSE(w.jobs().clock_started());
 }
 
 #ifdef Q_OS_UNIX

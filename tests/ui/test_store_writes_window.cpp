@@ -73,7 +73,7 @@ TEST_F(StoreWritesWindowTest, AStoreThatCannotBeWrittenIsToldAndTheWindowGoesOn)
          [this] {
              EXPECT_EQ(count_events(*store), 3) << "nothing deleted";
              EXPECT_FALSE(answerer.seen.join('\n').contains(QStringLiteral("progress:"))) << "no reading began";
-             EXPECT_FALSE(window->timer_started());
+             EXPECT_FALSE(window->jobs().clock_started());
          }},
         {"the port dialog's Ок with Запомнить порт",
          [this] {

@@ -23,9 +23,11 @@
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 #include "ui/dialogs/success_reading_single_mzo_dialog.h"
 #include "ui/main_window.h"
+#include "ui/reading_screens.h"
 #include "ui/window_placement.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -239,7 +241,7 @@ TEST_F(OnScreen, DialogsOpenWithinTheScreen)
     const std::vector<std::pair<const char*, std::function<void()>>> openers = {
         {"address dialog", [&] { w.widgets().btn_start_reading->click(); }},
         {"warning box", [&] { w.start_reading_all_mzo({1}); }},
-        {"About dialog", [&] { w.show_about_program_dialog(); }},
+        {"About dialog", [&] { w.findChild<QAction*>(QStringLiteral("action_about"))->trigger(); }},
     };
     for (const auto& [name, open] : openers) {
         QRect shown;
@@ -306,7 +308,7 @@ TEST_F(OnScreen, DialogTextsShowWhole)
     traffic->record(exchange);
 
     std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> dialogs;
-    auto progress = std::make_unique<ReadingProgressDialog>(w);
+    auto progress = std::make_unique<ReadingProgressDialog>(*w.findChild<ReadingScreens*>());
     progress->label_mzo_adress->setText(QStringLiteral("Адрес МЗО-И: 40"));
     progress->progressbar->setValue(100);
     progress->time_passed->setText(QStringLiteral("   23:59:59"));
@@ -323,7 +325,7 @@ TEST_F(OnScreen, DialogTextsShowWhole)
                                         QStringLiteral("Подождите, идет загрузка данных из файла")));
     dialogs.emplace_back("results of 3 units", results_dialog(3));
     dialogs.emplace_back("results of 40 units", results_dialog(40));
-    auto adresses = std::make_unique<SelectMZOAdressDialog>(w, line_scan);
+    auto adresses = std::make_unique<SelectMZOAdressDialog>(*w.findChild<ReadingScreens*>(), line_scan);
     adresses->show();
     LineScanResult scan;
     scan.mzo_adresses = {1, 2, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 40};

@@ -7,14 +7,9 @@
 
 #include <QEventLoop>
 
-HeadlessReading::HeadlessReading(ReadingRunController& run, Console& console, QObject* parent)
-    : QObject(parent), run_(run), console_(console)
+HeadlessReading::HeadlessReading(JobCenter& jobs, Console& console, QObject* parent)
+    : QObject(parent), jobs_(jobs), run_(jobs.reading_run()), console_(console)
 {
-    // The window's one-second clock: the unit's and the run's times.
-    clock_.setInterval(1000);
-    connect(&clock_, &QTimer::timeout, &run_, &ReadingRunController::tick_unit_clock);
-    connect(&clock_, &QTimer::timeout, &run_, &ReadingRunController::tick_run_clock);
-
     using R = ReadingRunController;
     connect(&run_, &R::unit_started, this, &HeadlessReading::unit_started);
     connect(&run_, &R::data_rec_trans, this, &HeadlessReading::show_progress);
@@ -27,15 +22,14 @@ HeadlessReading::HeadlessReading(ReadingRunController& run, Console& console, QO
     connect(&run_, &R::unit_finished, this, &HeadlessReading::unit_finished);
 }
 
-void HeadlessReading::read(const QString& port, const QList<int>& adresses)
+JobStart HeadlessReading::read(const QList<int>& adresses)
 {
     QEventLoop loop;
     connect(&run_, &ReadingRunController::run_finished, &loop, &QEventLoop::quit);
-    clock_.start();
-    run_.start(port, adresses);
+    const JobStart start = jobs_.start_reading(adresses);
     if (run_.is_run_in_progress())
         loop.exec();
-    clock_.stop();
+    return start;
 }
 
 void HeadlessReading::show_progress()

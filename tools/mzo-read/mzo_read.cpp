@@ -2,7 +2,8 @@
 
 #include "app/duration_text.h"
 #include "app/line_scan.h"
-#include "app/reading_run.h"
+#include "app/job_center.h"
+#include "app/store_opening.h"
 #include "console.h"
 #include "core/adresses.h"
 #include "core/events_codes.h"
@@ -18,8 +19,6 @@
 #include "read_arguments.h"
 #include "run_report.h"
 #include "store/crud.h"
-#include "store/store_check.h"
-#include "store/store_lock.h"
 #include "workers/failure_text.h"
 #include "workers/file_exchange.h"
 #include "workers/reading_worker.h"
@@ -100,43 +99,37 @@ int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     return result.mzo_adresses.isEmpty() ? EXIT_UNIT_FAILED : EXIT_ALL_READ;
 }
 
-// The store of the run, locked, with its tables and without events.
+// The store of the run, locked, with its tables: a file of its own in a
+// temporary folder unless --db names one.
 struct RunStore {
     std::optional<QTemporaryDir> own_folder;
-    QString path;
-    std::unique_ptr<StoreLock> lock;
-    std::optional<Session> session;
+    OpenedStore opened;
+    QString path() const { return opened.path; }
 };
 
 // Returns the failure's text for the user, or nothing when the store is ready.
 std::optional<QString> prepare_store(const QString& db, RunStore& store)
 {
+    QString path = db;
     if (db.isEmpty()) {
         store.own_folder.emplace(QDir(QDir::tempPath()).filePath(QStringLiteral("mzo-read-XXXXXX")));
         if (!store.own_folder->isValid())
             return QStringLiteral("Не удаётся создать временную папку для базы данных: ") +
                    store.own_folder->errorString();
-        store.path = store.own_folder->filePath(DB_FILE_NAME);
-    } else {
-        store.path = db;
+        path = store.own_folder->filePath(DB_FILE_NAME);
     }
-    // Taken before the store is touched: a window or another reader working
-    // on this file keeps its events.
-    store.lock = std::make_unique<StoreLock>(store.path);
-    if (!store.lock->try_lock())
-        return store.lock->failure_text();
+    // The window's way: a window or another reader working on this file
+    // keeps its events.
+    if (const std::optional<StoreOpeningFailure> failure = open_store(path, store.opened))
+        return failure->text;
+    // Emptied here too, so that a store that cannot be written is told as
+    // one that cannot be opened, before any request goes out; the run
+    // empties it again, as every reading run does.
     try {
-        check_store_file(store.path);
-        store.session.emplace(get_session(store.path));
-        create_tables(*store.session);
-        clear_events_db(*store.session);
-    } catch (const ForeignTableError& error) {
-        return foreign_table_text(error, store.path);
+        clear_events_db(*store.opened.session);
     } catch (...) {
-        // The window's text: a busy, full or read-only store gets its advice.
-        return failure_text(std::current_exception(), FailureAudience::store_opening, store.path);
+        return failure_text(std::current_exception(), FailureAudience::store_opening, path);
     }
-    log_info(QStringLiteral("База данных очищена"));
     return std::nullopt;
 }
 
@@ -144,8 +137,8 @@ std::optional<QString> prepare_store(const QString& db, RunStore& store)
 // was), a store of its own is removed, one named by --db keeps what was read.
 int end_interrupted(const ReadArguments& arguments, RunStore& store, Console& console)
 {
-    store.session.reset();
-    store.lock.reset();
+    store.opened.session.reset();
+    store.opened.lock.reset();
     QString text = QStringLiteral("чтение прервано, файл %1 не записан").arg(QDir::toNativeSeparators(arguments.out));
     if (store.own_folder) {
         text += store.own_folder->remove()
@@ -154,7 +147,7 @@ int end_interrupted(const ReadArguments& arguments, RunStore& store, Console& co
                           .arg(QDir::toNativeSeparators(store.own_folder->path()));
     } else {
         text += QStringLiteral("; прочитанные события остаются в базе данных %1")
-                    .arg(QDir::toNativeSeparators(store.path));
+                    .arg(QDir::toNativeSeparators(store.path()));
     }
     log_warning(text);
     console.error(PROGRAM + text);
@@ -189,17 +182,14 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     } catch (const IncorrectMessageFileException& error) {
         console.error(message_file_failure_text(error.message));
         return EXIT_MESSAGE_FILES;
-    } catch (const MessageFileFormatError& error) {
-        console.error(message_file_failure_text(QString::fromStdString(error.what())));
+    } catch (const MessageFileFormatError&) {
+        console.error(message_file_failure_text(failure_text(std::current_exception(), FailureAudience::log)));
         return EXIT_MESSAGE_FILES;
-    } catch (const std::exception& error) {
-        console.error(QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        console.error(failure_text(std::current_exception(), FailureAudience::log));
         return EXIT_MESSAGE_FILES;
     }
 
-    ReadingRunController run(codes, std::make_shared<UnacknowledgedPackets>());
-    if (const std::optional<QString> refusal = run.refusal(adresses, arguments.port, false))
-        return port_failure(console, arguments.port, *refusal);
     // The window's port list test-opens a port the same way before it is chosen.
     if (!port_is_usable(arguments.port))
         return port_failure(console, arguments.port, PORT_CONNECTION_ERROR_MSG);
@@ -207,39 +197,48 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     // From here on Ctrl+C stops the reading and cleans up; declared before
     // the store, so that the store is gone before the request is answered.
     Interruption interruption;
-    // Emptied after the attempt's record, as the window does.
     RunStore store;
     if (const std::optional<QString> failure = prepare_store(arguments.db, store)) {
         log_error(*failure);
         console.error(PROGRAM + *failure);
         return EXIT_FILE_FAILED;
     }
-
+    // The window's jobs, without a window.
+    JobCenter jobs(*store.opened.session, codes);
+    jobs.set_port(arguments.port);
     WorkerTiming timing;
     timing.line_traffic = traced_traffic(arguments, console);
-    run.set_worker_timing(timing);
-    run.set_store_path(store.session->path());
-    HeadlessReading reading(run, console);
+    jobs.set_worker_timing(timing);
+
+    ReadingRunController& run = jobs.reading_run();
+    HeadlessReading reading(jobs, console);
     // As the progress dialog's "Отмена": the unit ends "Отмена", no further unit starts.
     QObject::connect(&interruption, &Interruption::interrupted, &run, [&run] {
         log_info(QStringLiteral("Получен запрос на завершение mzo-read: чтение отменяется"));
         run.stop();
     });
-    if (!interruption.requested())
-        reading.read(arguments.port, adresses);
+    if (!interruption.requested()) {
+        const JobStart start = reading.read(adresses);
+        if (!start.started && start.store_failed) {
+            console.error(PROGRAM + start.refusal);
+            return EXIT_FILE_FAILED;
+        }
+        if (!start.started)
+            return port_failure(console, arguments.port, start.refusal);
+    }
     if (interruption.requested())
         return end_interrupted(arguments, store, console);
 
     console.line(QString());
     console.line(results_table_text(run.results()));
-    console.line(QStringLiteral("Итого записей: %1").arg(count_events(*store.session)));
+    console.line(QStringLiteral("Итого записей: %1").arg(count_events(jobs.store())));
     console.line(QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(run.run_seconds())));
-    const bool exported = export_events(arguments.out, *store.session, console);
+    const bool exported = export_events(arguments.out, jobs.store(), console);
     if (!exported && store.own_folder) {
         // Nothing read is lost: the store of its own stays where it is.
         store.own_folder->setAutoRemove(false);
         console.error(PROGRAM + QStringLiteral("события остаются в базе данных %1")
-                                    .arg(QDir::toNativeSeparators(store.path)));
+                                    .arg(QDir::toNativeSeparators(store.path())));
     }
 
     // A port that failed stopped the run: its cause comes first, before a

@@ -22,6 +22,7 @@
 #include "ui/main_window.h"
 #include "site_log.h"
 
+#include <QAction>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -188,7 +189,7 @@ void Tour::start_window()
     WorkerTiming timing;
     timing.attempt_pause = 200ms;
     timing.quiet_poll_pause = 300ms;
-    window->set_worker_timing(timing);
+    window->jobs().set_worker_timing(timing);
     const FileChooser::Ask export_file = [](QWidget*, const QString& caption, const QString&, const QString&) {
         return caption == QStringLiteral("Сохранить отчёт") ? QDir::current().absoluteFilePath(REPORT_FILE)
                                                              : EXPORT_FILE;
@@ -392,7 +393,7 @@ void Tour::line_traffic()
         stage.shoot(w, QStringLiteral("line-traffic"));
         w->close();
     });
-    window->show_traffic_window();
+    window->findChild<QAction*>(QStringLiteral("action_line_traffic"))->trigger();
     stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("the line traffic"));
 }
 
@@ -442,10 +443,10 @@ void Tour::summary_and_report()
         w->close();
     });
     // The report names the port as the pictures do.
-    const QString real_port = ui.label_current_port->text();
-    ui.label_current_port->setText(QString(real_port).replace(sim_port_path, SIM_PORT));
+    const QString real_port = window->jobs().port();
+    window->jobs().set_port(QString(real_port).replace(sim_port_path, SIM_PORT));
     click_through(ui.btn_report, QStringLiteral("the report"));
-    ui.label_current_port->setText(real_port);
+    window->jobs().set_port(real_port);
 
     const QString prefix = QDir(stage_folder).filePath(QStringLiteral("report-page"));
     QProcess render;
@@ -520,7 +521,7 @@ void Tour::about()
         stage.shoot(w, QStringLiteral("about"));
         w->close();
     });
-    window->show_about_program_dialog();
+    window->findChild<QAction*>(QStringLiteral("action_about"))->trigger();
     stage.wait_until([this] { return stage.waiting().isEmpty(); }, QStringLiteral("About"));
 }
 

@@ -1,17 +1,19 @@
-// Filtering: the table rebuilt from the stored events that meet the ticked
-// criteria, the reset to every stored event, and the event-code list.
-#include "ui/main_window.h"
+#include "ui/table_contents.h"
 
+#include "app/job_center.h"
+#include "core/exceptions.h"
 #include "core/filter_text.h"
 #include "log/logs_configs.h"
 #include "store/crud.h"
 #include "ui/filter_codes.h"
+#include "ui/main_window_ui.h"
+#include "ui/status_bar_view.h"
 #include "ui/table/event_table_model.h"
+#include "ui/table/table_rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,24 +31,71 @@ QDateTime shown_second(const QDateTimeEdit& edit)
 
 }  // namespace
 
-void MainWindow::setup_filtering()
+TableContents::TableContents(const MainWindowUi& ui_param, EventTableModel& model_param, JobCenter& jobs_param,
+                             StatusBarView& status_bar_param, QWidget* window_param)
+    : QObject(window_param),
+      ui(ui_param),
+      model(model_param),
+      jobs(jobs_param),
+      status_bar(status_bar_param),
+      window(window_param)
 {
-    connect(ui.btn_filter, &QPushButton::clicked, this, &MainWindow::filter);
-    for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to})
-        connect(edit, &QDateTimeEdit::dateTimeChanged, this, &MainWindow::update_filter);
-    for (QCheckBox* box : {ui.checkbox_datetime, ui.checkbox_mzo, ui.checkbox_pvn, ui.checkbox_au,
-                           ui.checkbox_channel, ui.checkbox_event_code, ui.checkbox_add_param})
-        connect(box, &QCheckBox::stateChanged, this, &MainWindow::update_filter);
-    for (QLineEdit* field :
-         {ui.filter_mzo, ui.filter_pvn, ui.filter_au, ui.filter_channel, ui.filter_add_param})
-        connect(field, &QLineEdit::textChanged, this, &MainWindow::update_filter);
-    connect(ui.filter_event_code, &QComboBox::currentTextChanged, this, &MainWindow::update_filter);
 }
 
-void MainWindow::filter()
+// The fills read the dictionary loaded at start-up, so a message-file error
+// is not expected from them; should one arise, it is shown and later rows go on.
+
+void TableContents::add_row(const Event& event)
+{
+    try {
+        fill_table_rows(*ui.table, event);
+    } catch (const IncorrectMessageFileException& error) {
+        QMessageBox::warning(window, QStringLiteral("Ошибка"), error.message);
+    }
+}
+
+void TableContents::add_monitoring_row(const Event& event)
+{
+    try {
+        monitoring_fill_table_rows(*ui.table, event);
+    } catch (const IncorrectMessageFileException& error) {
+        QMessageBox::warning(window, QStringLiteral("Ошибка"), error.message);
+    }
+}
+
+void TableContents::clear()
+{
+    model.clear();
+}
+
+void TableContents::show_stored_count()
+{
+    status_bar.show_stored_count();
+}
+
+void TableContents::show_events(const QList<Event>& events)
+{
+    model.clear();
+    for (const Event& event : events)
+        add_row(event);
+    status_bar.show_events_count(events.size(), jobs.stored_events_count());
+}
+
+void TableContents::show_all()
+{
+    // The "c" of "cброс" is a Latin letter in this record.
+    log_info(QStringLiteral("Старт фильтрации (cброс всех фильтров)"));
+    ui.table->setSortingEnabled(false);
+    show_events(get_all_events(jobs.listing()));
+    ui.btn_filter->setEnabled(false);
+    ui.table->setSortingEnabled(true);
+    log_info(QStringLiteral("Фильтры успешно применены"));
+}
+
+void TableContents::apply_filter()
 {
     log_info(QStringLiteral("Старт фильтрации"));
-    if (monitoring.is_running()) {
+    if (jobs.monitoring().is_running()) {
         ui.btn_filter->setEnabled(false);
         refuse_filtering_while_monitoring();
         return;
@@ -56,50 +105,58 @@ void MainWindow::filter()
         return;
     // A stopped monitoring worker's last rows come before the filtered ones,
     // which replace them, never on top of them.
-    if (!wait_for_stopped_monitoring())
+    if (!jobs.wait_for_free_line())
         return;
 
     ui.table->setSortingEnabled(false);
-    show_events(get_filtered_events(session.value(), *criteria));
+    show_events(get_filtered_events(jobs.listing(), *criteria));
     ui.btn_filter->setEnabled(false);
     // Switching sorting on re-sorts by the header's sort column and order.
     ui.table->setSortingEnabled(true);
     log_info(QStringLiteral("Фильтры успешно применены"));
 }
 
-void MainWindow::refuse_filtering_while_monitoring()
+void TableContents::refuse_filtering_while_monitoring()
 {
-    QMessageBox::warning(this, QStringLiteral("Ошибка"),
+    QMessageBox::warning(window, QStringLiteral("Ошибка"),
                          QStringLiteral("Остановите мониторинг перед началом фильтрации"));
     log_warning(
         QStringLiteral("Ошибка фильтрации. Необходимо остановить мониториг перед применением фильтров."));
 }
 
-void MainWindow::cancel_filtering()
+void TableContents::show_beside_monitoring(const QList<Event>& events)
 {
-    // The "c" of "cброс" is a Latin letter in this record.
-    log_info(QStringLiteral("Старт фильтрации (cброс всех фильтров)"));
+    // Ordered by the header, as monitoring's start shows the table, and left
+    // sortable or not as it was.
+    const bool sortable = ui.table->isSortingEnabled();
     ui.table->setSortingEnabled(false);
-    show_events(get_all_events(session.value()));
-    ui.btn_filter->setEnabled(false);
+    show_events(events);
     ui.table->setSortingEnabled(true);
-    log_info(QStringLiteral("Фильтры успешно применены"));
+    ui.table->setSortingEnabled(sortable);
 }
 
-void MainWindow::show_events(const QList<Event>& events)
+void TableContents::enable_filter()
 {
-    table_model->clear();
-    for (const Event& event : events)
-        add_row_in_table(event);
-
-    const qint64 stored = get_count_of_logs_in_db();
-    const qint64 shown = events.size();
-    ui.label_count_of_log_entries->setText(
-        shown == stored ? QStringLiteral("Количество записей: %1").arg(stored)
-                        : QStringLiteral("Количество записей: %1 из %2").arg(shown).arg(stored));
+    if (jobs.stored_events_count() > 0)
+        ui.btn_filter->setEnabled(true);
 }
 
-std::optional<EventFilter> MainWindow::read_filter_criteria()
+void TableContents::update_event_codes()
+{
+    ui.filter_event_code->clear();
+    ui.filter_event_code->addItems(get_events_codes(jobs.listing()));
+}
+
+void TableContents::settle_after_job()
+{
+    // Switching sorting on re-sorts the rows by the header's sort column and order.
+    ui.table->setSortingEnabled(true);
+    update_event_codes();
+    if (model.rowCount() > 0)
+        ui.btn_save_to_file->setEnabled(true);
+}
+
+std::optional<EventFilter> TableContents::read_filter_criteria()
 {
     EventFilter criteria;
     if (ui.checkbox_datetime->isChecked()) {
@@ -142,23 +199,11 @@ std::optional<EventFilter> MainWindow::read_filter_criteria()
                       .arg(field.text, caption);
         log_warning(QStringLiteral("Ошибка фильтрации. ") + problem);
         QMessageBox::warning(
-            this, QStringLiteral("Ошибка"),
+            window, QStringLiteral("Ошибка"),
             problem + QStringLiteral(" Введите в поле «%1» целое число, например 3, "
                                      "или снимите отметку фильтра.")
                           .arg(caption));
         return std::nullopt;
     }
     return criteria;
-}
-
-void MainWindow::update_filter()
-{
-    if (get_count_of_logs_in_db() > 0)
-        ui.btn_filter->setEnabled(true);
-}
-
-void MainWindow::update_event_code_filter(bool)
-{
-    ui.filter_event_code->clear();
-    ui.filter_event_code->addItems(get_events_codes(session.value()));
 }

@@ -1,11 +1,11 @@
-// Summary: "Сводка" shows the summary of the rows the table shows in the
-// table's place; a click in it sets the filter and brings the table back.
-#include "ui/main_window.h"
+#include "ui/summary_panel.h"
 
-#include "core/naive_seconds.h"
+#include "app/job_center.h"
 #include "log/logs_configs.h"
+#include "ui/main_window_ui.h"
 #include "ui/summary_view.h"
 #include "ui/table/event_table_model.h"
+#include "ui/table_contents.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,17 +24,19 @@ constexpr int SUMMARY_REFRESH_MS = 300;
 
 }  // namespace
 
-void MainWindow::setup_summary()
+SummaryPanel::SummaryPanel(const MainWindowUi& ui_param, EventTableModel& model_param, JobCenter& jobs_param,
+                           TableContents& contents_param, QObject* parent)
+    : QObject(parent), ui(ui_param), model(model_param), jobs(jobs_param), contents(contents_param)
 {
     summary_refresh = new QTimer(this);
     summary_refresh->setSingleShot(true);
     summary_refresh->setInterval(SUMMARY_REFRESH_MS);
-    connect(summary_refresh, &QTimer::timeout, this, &MainWindow::refresh_summary_view);
-    connect(ui.btn_summary, &QPushButton::toggled, this, &MainWindow::switch_summary_view);
+    connect(summary_refresh, &QTimer::timeout, this, &SummaryPanel::refresh_summary_view);
+    connect(ui.btn_summary, &QPushButton::toggled, this, &SummaryPanel::switch_summary_view);
     for (auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(table_model, change, this, &MainWindow::table_rows_changed);
-    connect(table_model, &QAbstractItemModel::modelReset, this, &MainWindow::table_rows_changed);
-    connect(table_model, &QAbstractItemModel::layoutChanged, this, &MainWindow::table_rows_changed);
+        connect(&model, change, this, &SummaryPanel::table_rows_changed);
+    connect(&model, &QAbstractItemModel::modelReset, this, &SummaryPanel::table_rows_changed);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &SummaryPanel::table_rows_changed);
 
     connect(ui.summary_view, &SummaryView::unit_chosen, this, [this](qint64 mzo) {
         filter_from_summary(mzo, std::nullopt, std::nullopt);
@@ -48,7 +50,7 @@ void MainWindow::setup_summary()
             });
 }
 
-void MainWindow::switch_summary_view(bool summary_shown)
+void SummaryPanel::switch_summary_view(bool summary_shown)
 {
     if (summary_shown) {
         refresh_summary_view();
@@ -59,26 +61,26 @@ void MainWindow::switch_summary_view(bool summary_shown)
     }
 }
 
-void MainWindow::table_rows_changed()
+void SummaryPanel::table_rows_changed()
 {
     if (ui.btn_summary->isChecked())
         summary_refresh->start();
 }
 
-void MainWindow::refresh_summary_view()
+void SummaryPanel::refresh_summary_view()
 {
-    ui.summary_view->show_summary(summarize(*table_model), table_model);
+    ui.summary_view->show_summary(summarize(model), &model);
 }
 
 // The unit (and the code or the stretch) joins the criteria already set,
 // since the summary showed the rows they let through.
-void MainWindow::filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
-                                     std::optional<QPair<QDateTime, QDateTime>> stretch)
+void SummaryPanel::filter_from_summary(qint64 mzo, std::optional<qint64> event_code,
+                                       std::optional<QPair<QDateTime, QDateTime>> stretch)
 {
     // A refused filter must not leave its condition behind in the fields,
     // where a later "Фильтровать" would apply it unasked.
-    if (monitoring.is_running()) {
-        refuse_filtering_while_monitoring();
+    if (jobs.monitoring().is_running()) {
+        contents.refuse_filtering_while_monitoring();
         return;
     }
     ui.filter_mzo->setText(QString::number(mzo));
@@ -101,5 +103,5 @@ void MainWindow::filter_from_summary(qint64 mzo, std::optional<qint64> event_cod
     }
     log_info(QStringLiteral("Фильтр задан из сводки: МЗО-И %1").arg(mzo));
     ui.btn_summary->setChecked(false);
-    filter();
+    contents.apply_filter();
 }

@@ -1,19 +1,20 @@
-// Report: the table's rows, their summary and where they came from, as a
-// PDF file the user names; written page by page under a progress dialog.
-#include "ui/main_window.h"
+#include "ui/report_screens.h"
 
+#include "app/job_center.h"
 #include "log/logs_configs.h"
+#include "report/report_writer.h"
 #include "store/crud.h"
 #include "ui/dialogs/report_progress_dialog.h"
 #include "ui/dialogs/window_logo.h"
+#include "ui/file_chooser.h"
 #include "ui/store_writes.h"
 #include "ui/table/event_table_model.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QStandardPaths>
+#include <QWidget>
 
 namespace {
 
@@ -22,23 +23,24 @@ const QString REPORT_FILE_FILTER = QStringLiteral("PDF (*.pdf)");
 
 }  // namespace
 
-void MainWindow::setup_report()
+ReportScreens::ReportScreens(EventTableModel& model_param, JobCenter& jobs_param, const FileChooser& file_chooser_param,
+                             QWidget* window_param)
+    : QObject(window_param), model(model_param), jobs(jobs_param), file_chooser(file_chooser_param), window(window_param)
 {
-    connect(ui.btn_report, &QPushButton::clicked, this, &MainWindow::write_report);
 }
 
-void MainWindow::write_report()
+void ReportScreens::write_report()
 {
     log_info(QStringLiteral("Старт записи отчёта."));
-    if (monitoring.is_running()) {
-        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+    if (jobs.monitoring().is_running()) {
+        QMessageBox::warning(window, QStringLiteral("Ошибка"),
                              QStringLiteral("Остановите мониторинг перед записью отчёта"));
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    const QString folder = get_report_folder(session.value())
+    const QString folder = get_report_folder(jobs.listing())
                                .value_or(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    QString filename = file_chooser.get_save_file_name(this, REPORT_DIALOG_CAPTION,
+    QString filename = file_chooser.get_save_file_name(window, REPORT_DIALOG_CAPTION,
                                                        QDir(folder).filePath(report_file_name(now)), REPORT_FILE_FILTER);
     if (filename.isEmpty())
         return;
@@ -48,14 +50,14 @@ void MainWindow::write_report()
     ReportHeader header;
     header.logo = QImage(WINDOW_LOGO_FILE);
     header.made_at = QDateTime(now.date(), now.time(), Qt::UTC);
-    header.port = chosen_port();
+    header.port = jobs.port();
     header.version = program_version();
-    header.origin = events_origin;
-    const EventSummary summary = summarize(*table_model);
-    ReportWriter writer(filename, header, summary, *table_model);
+    header.origin = jobs.events_origin();
+    const EventSummary summary = summarize(model);
+    ReportWriter writer(filename, header, summary, model);
     ReportProgressDialog::Outcome outcome = ReportProgressDialog::FAILED;
     if (writer.begin()) {
-        ReportProgressDialog progress(this);
+        ReportProgressDialog progress(window);
         outcome = progress.run(writer);
     }
 
@@ -66,12 +68,12 @@ void MainWindow::write_report()
     if (outcome == ReportProgressDialog::FAILED) {
         const QString text = QStringLiteral("Не удалось записать отчёт в файл %1: %2").arg(filename, writer.error());
         log_error(text);
-        QMessageBox::warning(this, QStringLiteral("Ошибка"), text);
+        QMessageBox::warning(window, QStringLiteral("Ошибка"), text);
         return;
     }
-    write_store(this, store_session.path(),
-                [&] { remember_report_folder(store_session, QFileInfo(filename).absolutePath()); });
+    write_store(window, jobs.store().path(),
+                [&] { remember_report_folder(jobs.store(), QFileInfo(filename).absolutePath()); });
     const QString text = QStringLiteral("Отчёт %1 успешно создан").arg(filename);
     log_info(text);
-    QMessageBox::information(this, QStringLiteral("Успешно"), text);
+    QMessageBox::information(window, QStringLiteral("Успешно"), text);
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Export of every stored event to a tab-separated file, and the import of
+// such a file as a job while a waiting notice blocks the window.
+#include <QObject>
+#include <QString>
+
+class JobCenter;
+class QWidget;
+class TableContents;
+class WaitingDialogs;
+struct FileChooser;
+struct MainWindowUi;
+
+class FileScreens : public QObject {
+    Q_OBJECT
+public:
+    // Everything named outlives the screens; boxes are owned by `window`.
+    FileScreens(const MainWindowUi& ui, JobCenter& jobs, TableContents& contents, WaitingDialogs& waiting,
+                const FileChooser& file_chooser, QWidget* window);
+
+    void save_to_file();
+    void download_from_file();
+    // The import's end: succeeded, failed.
+    void show_import_success(const QString& filename);
+    void show_import_failure();
+
+private:
+    // Ends the import's notice; false once the program is leaving: then
+    // nothing more is shown, since a box opened after the close would keep
+    // the program from ending.
+    bool end_import_wait();
+
+    const MainWindowUi& ui;
+    JobCenter& jobs;
+    TableContents& contents;
+    WaitingDialogs& waiting;
+    const FileChooser& file_chooser;
+    QWidget* window;
+};
