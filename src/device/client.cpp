@@ -195,17 +195,6 @@ QString reply_fault_text(ExchangeOutcome outcome, int error_number, int other_un
     }
 }
 
-ReplyFault reply_fault(ExchangeOutcome outcome)
-{
-    switch (outcome) {
-    case ExchangeOutcome::no_reply: return ReplyFault::no_reply;
-    case ExchangeOutcome::bad_crc: return ReplyFault::bad_crc;
-    case ExchangeOutcome::exception: return ReplyFault::exception;
-    case ExchangeOutcome::other_unit: return ReplyFault::other_unit;
-    default: return ReplyFault::bad_reply;
-    }
-}
-
 // libmodbus reports a reply timeout as ETIMEDOUT and everything it finds wrong
 // in a reply (an exception code, a bad CRC, a wrong length or unit) as a code
 // from MODBUS_ENOBASE on. Any other error number means the line itself failed.
@@ -223,7 +212,7 @@ ReplyFault reply_fault(ExchangeOutcome outcome)
     if (outcome == ExchangeOutcome::line_failure)
         throw_modbus_error(text);
     const int code = outcome == ExchangeOutcome::exception ? error_number - MODBUS_ENOBASE : 0;
-    throw ModbusReplyError(reply_fault(outcome), code,
+    throw ModbusReplyError(outcome, code,
                            reply_fault_text(outcome, error_number, other_unit, timeout) + QStringLiteral(" (") +
                                text + QLatin1Char(')'));
 }
