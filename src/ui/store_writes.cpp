@@ -2,6 +2,7 @@
 
 #include "log/logs_configs.h"
 #include "store/store_failures.h"
+#include "workers/failure_text.h"
 
 #include <QMessageBox>
 
@@ -16,7 +17,8 @@ bool write_store(QWidget* parent, const QString& db_path, const std::function<vo
             throw;
         const QString advice =
             store_failure_advice(failure, db_path) + QLatin1Char(' ') + then;
-        log_error(advice + QStringLiteral(" Код ошибки:\n ") + QString::fromUtf8(error.what()));
+        log_error(advice + QStringLiteral(" Код ошибки:\n ") +
+                  failure_text(std::current_exception(), FailureAudience::log));
         QMessageBox::warning(parent, QStringLiteral("Ошибка"), advice);
         return false;
     }

@@ -226,11 +226,11 @@ QList<Event> DeviceWorker::store_new_events(const QList<DecodedEvent>& decoded, 
         if (!session_)
             open_session();
         return save_events_to_db(*session_, *codes_, decoded.mid(repeated));
-    } catch (const DatabaseError& error) {
+    } catch (const DatabaseError&) {
         // The log tells a store that failed from a line fault. A stop ends a
         // wait for the store's lock with a failure too; that is no fault.
         if (!is_canceled)
-            log_error(PACKET_STORE_FAILURE_LOG + QString::fromUtf8(error.what()));
+            log_error(PACKET_STORE_FAILURE_LOG + failure_text(std::current_exception(), FailureAudience::log));
         throw;
     } catch (...) {
         log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception(), FailureAudience::log));

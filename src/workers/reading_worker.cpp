@@ -52,9 +52,9 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
         [&] {
             try {
                 initialize_log_reading(client, unit_adress);
-            } catch (const ModbusReplyError& error) {
+            } catch (const ModbusReplyError&) {
                 // The command went out; some units do not acknowledge it.
-                log_warning(INITIALIZE_REPLY_WARNING + QString::fromUtf8(error.what()));
+                log_warning(INITIALIZE_REPLY_WARNING + failure_text(std::current_exception(), FailureAudience::log));
             }
         },
         [](const std::exception_ptr& failure) {
