@@ -313,13 +313,13 @@ void ModbusClient::apply_reply_timeout()
     modbus_set_response_timeout(impl_->ctx.get(), ms / 1000, (ms % 1000) * 1000);
 }
 
-QVector<quint16> ModbusClient::read_holding_registers(int address, int count, int unit_id)
+QVector<quint16> ModbusClient::read_holding_registers(int start_register, int count, int unit_id)
 {
     if (count < 1 || count > MODBUS_MAX_READ_REGISTERS)
         throw std::invalid_argument("register count outside 1..125");
     const std::uint8_t request[] = {
-        std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, std::uint8_t(address >> 8), std::uint8_t(address),
-        std::uint8_t(count >> 8), std::uint8_t(count)};
+        std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, std::uint8_t(start_register >> 8),
+        std::uint8_t(start_register), std::uint8_t(count >> 8), std::uint8_t(count)};
     std::uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
     exchange(request, int(sizeof request), 5 + 2 * count, reply);
     QVector<quint16> values(count);
@@ -328,14 +328,14 @@ QVector<quint16> ModbusClient::read_holding_registers(int address, int count, in
     return values;
 }
 
-void ModbusClient::write_registers(int address, const QVector<quint16>& values, int unit_id)
+void ModbusClient::write_registers(int start_register, const QVector<quint16>& values, int unit_id)
 {
     if (values.isEmpty() || values.size() > MODBUS_MAX_WRITE_REGISTERS)
         throw std::invalid_argument("register count outside 1..123");
     const int count = values.size();
     std::uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS] = {
-        std::uint8_t(unit_id), MODBUS_FC_WRITE_MULTIPLE_REGISTERS, std::uint8_t(address >> 8), std::uint8_t(address),
-        std::uint8_t(count >> 8), std::uint8_t(count), std::uint8_t(2 * count)};
+        std::uint8_t(unit_id), MODBUS_FC_WRITE_MULTIPLE_REGISTERS, std::uint8_t(start_register >> 8),
+        std::uint8_t(start_register), std::uint8_t(count >> 8), std::uint8_t(count), std::uint8_t(2 * count)};
     for (int i = 0; i < count; ++i) {
         request[7 + 2 * i] = std::uint8_t(values[i] >> 8);
         request[8 + 2 * i] = std::uint8_t(values[i]);

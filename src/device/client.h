@@ -68,10 +68,10 @@ public:
     // that carries fewer (or more) registers than asked, so a short reply is a
     // failed request (ModbusReplyError), never a partial result. A count
     // outside 1..125 is std::invalid_argument.
-    QVector<quint16> read_holding_registers(int address, int count, int unit_id);
+    QVector<quint16> read_holding_registers(int start_register, int count, int unit_id);
     // Function 16 (1..123 values). A missing, exception or malformed reply is
     // ModbusReplyError; a failure to send is ModbusError.
-    void write_registers(int address, const QVector<quint16>& values, int unit_id);
+    void write_registers(int start_register, const QVector<quint16>& values, int unit_id);
     // Releases the port; safe to repeat.
     void close();
 

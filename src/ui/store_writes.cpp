@@ -6,7 +6,7 @@
 
 #include <QMessageBox>
 
-bool write_store(QWidget* parent, const QString& db_path, const std::function<void()>& write, const QString& then)
+bool write_store(QWidget* parent, const QString& store_path, const std::function<void()>& write, const QString& then)
 {
     try {
         write();
@@ -16,7 +16,7 @@ bool write_store(QWidget* parent, const QString& db_path, const std::function<vo
         if (failure == StoreFailure::other)
             throw;
         const QString advice =
-            store_failure_advice(failure, db_path) + QLatin1Char(' ') + then;
+            store_failure_advice(failure, store_path) + QLatin1Char(' ') + then;
         log_error(advice + QStringLiteral(" Код ошибки:\n ") +
                   failure_text(std::current_exception(), FailureAudience::log));
         QMessageBox::warning(parent, QStringLiteral("Ошибка"), advice);

@@ -48,12 +48,12 @@ void register_worker_types()
 }
 
 DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
-                           const QString& db_path, WorkerTiming timing, CountFailureReport count_failure,
+                           const QString& store_path, WorkerTiming timing, CountFailureReport count_failure,
                            QObject* parent)
     : Worker(parent),
       port(port_name),
       codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
-      db_path_(db_path),
+      store_path_(store_path),
       timing_(std::move(timing)),
       count_failure_(std::move(count_failure)),
       unacknowledged_(std::make_shared<UnacknowledgedPackets>())
@@ -206,9 +206,9 @@ Session& DeviceWorker::open_session()
 {
     // SQLite would open an empty path as a private temporary database, and
     // whatever was stored there would be lost.
-    if (db_path_.isEmpty())
+    if (store_path_.isEmpty())
         throw std::logic_error("the worker was given no store path");
-    return session_.emplace(get_session(db_path_));
+    return session_.emplace(get_session(store_path_));
 }
 
 void DeviceWorker::close_session()
