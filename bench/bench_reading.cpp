@@ -84,8 +84,8 @@ CpuTime thread_cpu_time()
 class TimedReadingWorker : public ReadingMZOWorker {
 public:
     TimedReadingWorker(CpuTime& cpu, const QString& port, int adress, std::shared_ptr<const CodesDictionary> codes,
-                       const QString& db_path, WorkerTiming timing)
-        : ReadingMZOWorker(port, adress, std::move(codes), db_path, std::move(timing)), cpu_(cpu)
+                       const QString& store_path, WorkerTiming timing)
+        : ReadingMZOWorker(port, adress, std::move(codes), store_path, std::move(timing)), cpu_(cpu)
     {
     }
     void run() override
@@ -132,12 +132,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create a temporary directory\n");
         return 1;
     }
-    const QString db_path = QDir(dir.path()).filePath(DB_FILE_NAME);
+    const QString store_path = QDir(dir.path()).filePath(DB_FILE_NAME);
     WorkerTiming timing;
     if (qEnvironmentVariableIntValue("MZO_BENCH_TRAFFIC") == 1)
         timing.line_traffic = std::make_shared<LineTraffic>();
     {
-        Session session = get_session(db_path);
+        Session session = get_session(store_path);
         create_tables(session);
     }
 
@@ -147,7 +147,8 @@ int main(int argc, char** argv)
 
     CpuTime worker_cpu;
     auto owned_worker =
-        std::make_unique<TimedReadingWorker>(worker_cpu, simulator.port_name(), UNIT, bench_codes(), db_path, timing);
+        std::make_unique<TimedReadingWorker>(worker_cpu, simulator.port_name(), UNIT, bench_codes(), store_path,
+                                             timing);
     TimedReadingWorker* worker = owned_worker.get();
 
     // The rows and counters go to this thread as they go to the window.
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
     const CpuTime process_cpu = cpu_time(RUSAGE_SELF) - process_cpu_start;
     QCoreApplication::sendPostedEvents();
 
-    Session session = get_session(db_path);
+    Session session = get_session(store_path);
     const qint64 stored = count_events(session);
     const int packets = (events + MAX_RECORDS_PER_PACKET - 1) / MAX_RECORDS_PER_PACKET;
     std::printf("events %d, packets %d, stored %lld, rows received %d, status %s%s%s\n", events, packets,

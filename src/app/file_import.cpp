@@ -9,7 +9,7 @@ FileImportController::FileImportController(std::shared_ptr<UnacknowledgedPackets
     connect(&download_from_file_thread, &JobThread::released, this, &FileImportController::take_release);
 }
 
-bool FileImportController::start(const QString& filename, const QString& db_path)
+bool FileImportController::start(const QString& filename, const QString& store_path)
 {
     if (state_ != State::idle) {
         log_warning(QStringLiteral("Загрузка из файла %1 не начата: идет загрузка другого файла").arg(filename));
@@ -21,7 +21,7 @@ bool FileImportController::start(const QString& filename, const QString& db_path
     // the import's transaction, so a failed import leaves the store as it was.
     emit import_started();
 
-    auto worker = std::make_unique<DownloadingFromFileWorker>(filename, db_path);
+    auto worker = std::make_unique<DownloadingFromFileWorker>(filename, store_path);
     using W = DownloadingFromFileWorker;
     using F = FileImportController;
     connect(worker.get(), &W::new_table_row, this, &F::new_table_row);

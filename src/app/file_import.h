@@ -27,10 +27,10 @@ public:
     // waits for its thread (JobThread's destruction).
     explicit FileImportController(std::shared_ptr<UnacknowledgedPackets> unacknowledged, QObject* parent = nullptr);
 
-    // Imports `filename` into the database file `db_path`; true when the
+    // Imports `filename` into the database file `store_path`; true when the
     // import has started. Refused while an import is under way (false,
     // nothing happens): the caller then shows nothing of its own for it.
-    bool start(const QString& filename, const QString& db_path);
+    bool start(const QString& filename, const QString& store_path);
     // Tells the worker to stop; does not wait. released follows.
     void stop();
     // Blocks until the import's thread has ended (after stop(), for a close).

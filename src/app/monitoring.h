@@ -47,7 +47,7 @@ public:
     void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
     // The store the worker writes to: the path of the session the caller
     // opened (Session::path()). Set before the first start.
-    void set_store_path(const QString& db_path) { store_path = db_path; }
+    void set_store_path(const QString& path) { store_path = path; }
 
     // Starts a worker on `port` (a chosen port, not held by an earlier worker).
     void start(const QString& port);

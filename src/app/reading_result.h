@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
+
 // One unit's outcome, with the run's values as they stood when the unit's
 // status arrived.
 struct MZOReadingResult {
@@ -24,7 +26,41 @@ struct MZOReadingResult {
 // negative time.
 double remaining_seconds(qint64 total, qint64 received, qint64 elapsed_seconds);
 
-// The cells of a result's row in the results table: the address,
-// "{received} из {total}", the elapsed time, the status; a unit without
-// connection ("Нет связи") shows "-" for both count and time.
+// What a column of the results shows.
+enum class ResultColumnKind {
+    Address,  // the unit's address
+    Count,    // "{received} из {total}"
+    Time,     // the elapsed time
+    Status,   // the status word; a failed unit's cause goes with it
+};
+
+struct ReadingResultColumn {
+    ResultColumnKind kind;
+    const char* title;        // UTF-8; the results dialog breaks it at '\n', the report writes it on one line
+    const char* short_title;  // UTF-8: its header in mzo-read's console table
+    int width;                // stated width in the results dialog; the last column stretches
+};
+
+// The results' columns: the one list that the results dialog, the report's
+// results table and mzo-read's console table are made from, in this order.
+inline constexpr ReadingResultColumn READING_RESULT_COLUMNS[] = {
+    {ResultColumnKind::Address, "Адрес\nМЗО", "Адрес", 40},
+    {ResultColumnKind::Count, "Количество\nзаписей", "Записей", 100},
+    {ResultColumnKind::Time, "Время\nчтения", "Время", 65},
+    {ResultColumnKind::Status, "Статус", "Статус", 0},
+};
+
+inline constexpr int READING_RESULT_COLUMN_COUNT = int(std::size(READING_RESULT_COLUMNS));
+
+// The column that shows the status: a failed unit's cause is told there.
+inline constexpr int READING_RESULT_STATUS_COLUMN = READING_RESULT_COLUMN_COUNT - 1;
+static_assert(READING_RESULT_COLUMNS[READING_RESULT_STATUS_COLUMN].kind == ResultColumnKind::Status,
+              "the status comes last: the results dialog stretches it");
+
+// A column's title on one line, as the report writes it.
+QString reading_result_title_in_line(const ReadingResultColumn& column);
+
+// The cells of a result's row, one per column of READING_RESULT_COLUMNS: the
+// address, "{received} из {total}", the elapsed time, the status; a unit
+// without connection ("Нет связи") shows "-" for both count and time.
 QStringList reading_result_cells(const MZOReadingResult& result);

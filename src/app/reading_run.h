@@ -60,7 +60,7 @@ public:
     void set_worker_timing(const WorkerTiming& timing) { worker_timing = timing; }
     // The store the workers write to: the path of the session the caller
     // opened (Session::path()). Set before the first start.
-    void set_store_path(const QString& db_path) { store_path = db_path; }
+    void set_store_path(const QString& path) { store_path = path; }
 
     // Logs the attempt and, when the run may not start (no port chosen,
     // monitoring runs), the refusal; returns the refusal's text for the user.

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-std::optional<QString> store_write_failure(const QString& db_path, const std::function<void()>& write,
+std::optional<QString> store_write_failure(const QString& store_path, const std::function<void()>& write,
                                            const QString& then)
 {
     try {
@@ -15,7 +15,7 @@ std::optional<QString> store_write_failure(const QString& db_path, const std::fu
         const StoreFailure failure = store_failure_of(error);
         if (failure == StoreFailure::other)
             throw;
-        const QString advice = store_failure_advice(failure, db_path) + QLatin1Char(' ') + then;
+        const QString advice = store_failure_advice(failure, store_path) + QLatin1Char(' ') + then;
         log_error(advice + QStringLiteral(" Код ошибки:\n ") +
                   failure_text(std::current_exception(), FailureAudience::log));
         return advice;

@@ -11,7 +11,7 @@
 
 // Runs `write`. A DatabaseError whose cause the user can deal with is logged
 // at ERROR with SQLite's own text and returned as the advice for the user
-// (what to do with the store at `db_path`, followed by `then`). Any other
+// (what to do with the store at `store_path`, followed by `then`). Any other
 // failure propagates.
-std::optional<QString> store_write_failure(const QString& db_path, const std::function<void()>& write,
+std::optional<QString> store_write_failure(const QString& store_path, const std::function<void()>& write,
                                            const QString& then = THEN_RETRY);

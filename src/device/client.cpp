@@ -195,17 +195,6 @@ QString reply_fault_text(ExchangeOutcome outcome, int error_number, int other_un
     }
 }
 
-ReplyFault reply_fault(ExchangeOutcome outcome)
-{
-    switch (outcome) {
-    case ExchangeOutcome::no_reply: return ReplyFault::no_reply;
-    case ExchangeOutcome::bad_crc: return ReplyFault::bad_crc;
-    case ExchangeOutcome::exception: return ReplyFault::exception;
-    case ExchangeOutcome::other_unit: return ReplyFault::other_unit;
-    default: return ReplyFault::bad_reply;
-    }
-}
-
 // libmodbus reports a reply timeout as ETIMEDOUT and everything it finds wrong
 // in a reply (an exception code, a bad CRC, a wrong length or unit) as a code
 // from MODBUS_ENOBASE on. Any other error number means the line itself failed.
@@ -223,7 +212,7 @@ ReplyFault reply_fault(ExchangeOutcome outcome)
     if (outcome == ExchangeOutcome::line_failure)
         throw_modbus_error(text);
     const int code = outcome == ExchangeOutcome::exception ? error_number - MODBUS_ENOBASE : 0;
-    throw ModbusReplyError(reply_fault(outcome), code,
+    throw ModbusReplyError(outcome, code,
                            reply_fault_text(outcome, error_number, other_unit, timeout) + QStringLiteral(" (") +
                                text + QLatin1Char(')'));
 }
@@ -324,13 +313,13 @@ void ModbusClient::apply_reply_timeout()
     modbus_set_response_timeout(impl_->ctx.get(), ms / 1000, (ms % 1000) * 1000);
 }
 
-QVector<quint16> ModbusClient::read_holding_registers(int address, int count, int unit_id)
+QVector<quint16> ModbusClient::read_holding_registers(int start_register, int count, int unit_id)
 {
     if (count < 1 || count > MODBUS_MAX_READ_REGISTERS)
         throw std::invalid_argument("register count outside 1..125");
     const std::uint8_t request[] = {
-        std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, std::uint8_t(address >> 8), std::uint8_t(address),
-        std::uint8_t(count >> 8), std::uint8_t(count)};
+        std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, std::uint8_t(start_register >> 8),
+        std::uint8_t(start_register), std::uint8_t(count >> 8), std::uint8_t(count)};
     std::uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
     exchange(request, int(sizeof request), 5 + 2 * count, reply);
     QVector<quint16> values(count);
@@ -339,14 +328,14 @@ QVector<quint16> ModbusClient::read_holding_registers(int address, int count, in
     return values;
 }
 
-void ModbusClient::write_registers(int address, const QVector<quint16>& values, int unit_id)
+void ModbusClient::write_registers(int start_register, const QVector<quint16>& values, int unit_id)
 {
     if (values.isEmpty() || values.size() > MODBUS_MAX_WRITE_REGISTERS)
         throw std::invalid_argument("register count outside 1..123");
     const int count = values.size();
     std::uint8_t request[7 + 2 * MODBUS_MAX_WRITE_REGISTERS] = {
-        std::uint8_t(unit_id), MODBUS_FC_WRITE_MULTIPLE_REGISTERS, std::uint8_t(address >> 8), std::uint8_t(address),
-        std::uint8_t(count >> 8), std::uint8_t(count), std::uint8_t(2 * count)};
+        std::uint8_t(unit_id), MODBUS_FC_WRITE_MULTIPLE_REGISTERS, std::uint8_t(start_register >> 8),
+        std::uint8_t(start_register), std::uint8_t(count >> 8), std::uint8_t(count), std::uint8_t(2 * count)};
     for (int i = 0; i < count; ++i) {
         request[7 + 2 * i] = std::uint8_t(values[i] >> 8);
         request[8 + 2 * i] = std::uint8_t(values[i]);

@@ -1,6 +1,8 @@
 #pragma once
 // The Modbus RTU master bound to one port, with the units' fixed line settings.
 // A client is created, used and closed in one thread only.
+#include "device/exchange_outcome.h"
+
 #include <QString>
 #include <QVector>
 
@@ -25,15 +27,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What was wrong with the reply to a request that went out.
-enum class ReplyFault {
-    no_reply,    // nothing, or no whole frame, within the reply timeout
-    bad_crc,     // a frame whose CRC does not match: noise on the line
-    exception,   // the unit refused the request with a Modbus exception
-    bad_reply,   // a frame of the wrong length or function, or a malformed exception
-    other_unit,  // a frame from another address
-};
-
 // The request went out but no valid answer came back: the reply timeout ran
 // out, the unit answered with an exception, or the reply was malformed (bad
 // CRC, wrong length or unit). For a command whose reply is not relied on the
@@ -41,11 +34,12 @@ enum class ReplyFault {
 // what() is the cause in words, then libmodbus' own text in brackets.
 class ModbusReplyError : public ModbusError {
 public:
-    ModbusReplyError(ReplyFault fault_kind, int code, const QString& text)
-        : ModbusError(text.toStdString()), fault(fault_kind), modbus_exception(code)
+    ModbusReplyError(ExchangeOutcome what_went_wrong, int code, const QString& text)
+        : ModbusError(text.toStdString()), outcome(what_went_wrong), modbus_exception(code)
     {
     }
-    const ReplyFault fault;
+    // Never `reply` or `line_failure`: those are no reply error.
+    const ExchangeOutcome outcome;
     // The unit's exception code; 0 for other faults. (Not "exception_code":
     // Windows' excpt.h makes that name a macro.)
     const int modbus_exception;
@@ -74,10 +68,10 @@ public:
     // that carries fewer (or more) registers than asked, so a short reply is a
     // failed request (ModbusReplyError), never a partial result. A count
     // outside 1..125 is std::invalid_argument.
-    QVector<quint16> read_holding_registers(int address, int count, int unit_id);
+    QVector<quint16> read_holding_registers(int start_register, int count, int unit_id);
     // Function 16 (1..123 values). A missing, exception or malformed reply is
     // ModbusReplyError; a failure to send is ModbusError.
-    void write_registers(int address, const QVector<quint16>& values, int unit_id);
+    void write_registers(int start_register, const QVector<quint16>& values, int unit_id);
     // Releases the port; safe to repeat.
     void close();
 

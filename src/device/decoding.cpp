@@ -1,6 +1,5 @@
 #include "device/decoding.h"
 
-
 #include <QDate>
 #include <QTime>
 
@@ -32,25 +31,20 @@ quint64 big_endian_value(const QByteArray& bytes, int expected_size, const char*
     return value;
 }
 
-// A 32-bit word of a record as its run of bits, bit 31 first, so that its
-// fields are read by the bit numbers of the record layout.
-class WordBits {
+// A 32-bit word of a record, high byte first, whose fields are read by the
+// bit numbers of the record layout (bit 31 the highest).
+class RecordWord {
 public:
-    WordBits(const QByteArray& word, const char* what) : bits_(32, QLatin1Char('0'))
-    {
-        check_size(word, 4, what);
-        for (int i = 0; i < 32; ++i)
-            if (quint8(word[i / 8]) & (0x80 >> (i % 8)))
-                bits_[i] = QLatin1Char('1');
-    }
+    RecordWord(const QByteArray& word, const char* what) : value_(quint32(big_endian_value(word, 4, what))) {}
     // The field from bit `high` down to bit `low`, both included.
     int field(int high, int low) const
     {
-        return int(bin_str_to_dec(QStringView(bits_).mid(31 - high, high - low + 1)));
+        const int width = high - low + 1;
+        return int((value_ >> low) & ((quint32(1) << width) - 1));
     }
 
 private:
-    QString bits_;
+    quint32 value_;
 };
 
 }  // namespace
@@ -80,7 +74,7 @@ EventParams get_event_params(const QByteArray& record)
 
 QDateTime get_date(const QByteArray& date_word)
 {
-    const WordBits word(date_word, "слово даты");
+    const RecordWord word(date_word, "слово даты");
     const int year = YEAR_OFFSET + word.field(31, 26);
     const int month = word.field(25, 22);
     const int day = word.field(21, 17);
@@ -104,7 +98,7 @@ QDateTime get_date(const QByteArray& date_word)
 std::tuple<qint64, qint64, qint64, qint64> get_mzo_pvn_au_channel(const QByteArray& address_word)
 {
     // Bits 31 to 22 carry nothing that the system reads.
-    const WordBits word(address_word, "слово адреса");
+    const RecordWord word(address_word, "слово адреса");
     return {word.field(21, 16), word.field(15, 12), word.field(11, 4), word.field(3, 0)};
 }
 

@@ -4,6 +4,8 @@
 // the workers write and a window or a trace reads. Recording copies the
 // bytes into a slot allocated up front, under a short lock, and formats
 // nothing: text is made only for a reader.
+#include "device/exchange_outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,16 +14,6 @@
 #include <functional>
 #include <mutex>
 #include <vector>
-
-enum class ExchangeOutcome {
-    reply,         // a valid reply
-    no_reply,      // nothing, or no whole frame, within the reply timeout
-    bad_crc,       // a frame with a wrong CRC
-    exception,     // a Modbus exception reply
-    bad_reply,     // a frame of the wrong length or function
-    other_unit,    // a frame from another address
-    line_failure,  // the port itself failed (the request may not have gone out)
-};
 
 // MODBUS_RTU_MAX_ADU_LENGTH: no frame on the line is longer.
 inline constexpr int MAX_FRAME_BYTES = 256;

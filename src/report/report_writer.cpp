@@ -32,8 +32,6 @@ const QColor GRID_COLOUR(0x99, 0x99, 0x99);
 // a filled outline, many times longer.
 constexpr qreal LINE_WIDTH = 0.5;
 
-const QString RESULTS_HEADERS[] = {QStringLiteral("Адрес МЗО"), QStringLiteral("Количество записей"),
-                                   QStringLiteral("Время чтения"), QStringLiteral("Статус")};
 
 // The events' table has the event columns; the last one, the description,
 // takes the rest of the width.
@@ -233,19 +231,21 @@ void ReportWriter::paint_origin(QPainter& painter, qreal top) const
     painter.setFont(bold_);
     painter.drawText(QRectF(0, top, width, line_), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Результаты чтения МЗО-И"));
-    const qreal column = std::min(width / 4, 9 * line_);
+    const qreal column = std::min(width / READING_RESULT_COLUMN_COUNT, 9 * line_);
     qreal y = top + line_;
-    for (int cell = 0; cell < 4; ++cell)
-        painter.drawText(QRectF(cell * column, y, column, line_), Qt::AlignCenter, RESULTS_HEADERS[cell]);
+    for (int cell = 0; cell < READING_RESULT_COLUMN_COUNT; ++cell)
+        painter.drawText(QRectF(cell * column, y, column, line_), Qt::AlignCenter,
+                         reading_result_title_in_line(READING_RESULT_COLUMNS[cell]));
     painter.setFont(font_);
     for (const MZOReadingResult& result : origin.results) {
         y += line_;
         const QStringList cells = reading_result_cells(result);
-        for (int cell = 0; cell < cells.size() && cell < 4; ++cell)
+        for (int cell = 0; cell < cells.size(); ++cell)
             painter.drawText(QRectF(cell * column, y, column, line_), Qt::AlignCenter, cells[cell]);
     }
     painter.setPen(GRID_COLOUR);
-    painter.drawRect(QRectF(0, top + line_, 4 * column, (origin.results.size() + 1) * line_));
+    painter.drawRect(
+        QRectF(0, top + line_, READING_RESULT_COLUMN_COUNT * column, (origin.results.size() + 1) * line_));
     painter.setPen(Qt::black);
     y += line_;
     painter.drawText(QRectF(0, y, width, line_), Qt::AlignLeft | Qt::AlignVCenter,

@@ -21,9 +21,9 @@ StoreFailure store_failure_of(const DatabaseError& error)
     }
 }
 
-QString store_failure_advice(StoreFailure failure, const QString& db_path)
+QString store_failure_advice(StoreFailure failure, const QString& store_path)
 {
-    const QString file = QDir::toNativeSeparators(QFileInfo(db_path).absoluteFilePath());
+    const QString file = QDir::toNativeSeparators(QFileInfo(store_path).absoluteFilePath());
     switch (failure) {
     case StoreFailure::busy:
         return QStringLiteral("Файл базы данных \"%1\" занят другой программой. Закройте программу, "

@@ -15,11 +15,11 @@ enum class StoreFailure {
 
 StoreFailure store_failure_of(const DatabaseError& error);
 
-// Two Russian sentences: what keeps `db_path` from being written and what to
+// Two Russian sentences: what keeps `store_path` from being written and what to
 // do about it (the caller adds when to try again); empty for
 // StoreFailure::other. The path is shown in
 // full, as the user finds it in a file manager.
-QString store_failure_advice(StoreFailure failure, const QString& db_path);
+QString store_failure_advice(StoreFailure failure, const QString& store_path);
 
 // The sentence after the cause's advice: what to do once it is dealt with.
 inline const QString THEN_RETRY = QStringLiteral("Затем повторите действие.");

@@ -20,8 +20,8 @@ bool names_this_computer(const QString& hostname)
 
 }  // namespace
 
-StoreLock::StoreLock(const QString& db_path)
-    : db_path_(db_path), lock_file_(db_path + QStringLiteral(".lock")), lock_(lock_file_)
+StoreLock::StoreLock(const QString& store_path)
+    : store_path_(store_path), lock_file_(store_path + QStringLiteral(".lock")), lock_(lock_file_)
 {
     // Held for the program's whole life: age says nothing about a holder.
     // Staleness is decided by the holder's process (and the computer's boot)
@@ -57,8 +57,8 @@ std::optional<StoreLockHolder> StoreLock::holder() const
 
 QString StoreLock::failure_text() const
 {
-    const QString db_file = QDir::toNativeSeparators(QFileInfo(db_path_).absoluteFilePath());
-    const QString folder = QDir::toNativeSeparators(QFileInfo(db_path_).absolutePath());
+    const QString db_file = QDir::toNativeSeparators(QFileInfo(store_path_).absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(QFileInfo(store_path_).absolutePath());
     const QString lock_file = QDir::toNativeSeparators(QFileInfo(lock_file_).absoluteFilePath());
     if (const std::optional<StoreLockHolder> h = holder()) {
         const QString process = QStringLiteral("процесс %1%2, компьютер %3")

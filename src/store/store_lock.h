@@ -20,7 +20,7 @@ struct StoreLockHolder {
 
 class StoreLock {
 public:
-    explicit StoreLock(const QString& db_path = DB_FILE_NAME);
+    explicit StoreLock(const QString& store_path = DB_FILE_NAME);
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
 
@@ -44,7 +44,7 @@ public:
     QString failure_text() const;
 
 private:
-    QString db_path_;
+    QString store_path_;
     QString lock_file_;
     QLockFile lock_;
 };

@@ -4,9 +4,9 @@
 
 #include <QMessageBox>
 
-bool write_store(QWidget* parent, const QString& db_path, const std::function<void()>& write, const QString& then)
+bool write_store(QWidget* parent, const QString& store_path, const std::function<void()>& write, const QString& then)
 {
-    const std::optional<QString> advice = store_write_failure(db_path, write, then);
+    const std::optional<QString> advice = store_write_failure(store_path, write, then);
     if (!advice)
         return true;
     QMessageBox::warning(parent, QStringLiteral("Ошибка"), *advice);

@@ -24,5 +24,5 @@ inline constexpr std::chrono::milliseconds WINDOW_BUSY_TIMEOUT{250};
 // followed by `then`;
 // false is returned then and nothing else happens. Any other failure
 // propagates to the caller (in the end to the critical-error handler).
-bool write_store(QWidget* parent, const QString& db_path, const std::function<void()>& write,
+bool write_store(QWidget* parent, const QString& store_path, const std::function<void()>& write,
                  const QString& then = THEN_RETRY);

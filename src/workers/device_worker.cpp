@@ -48,12 +48,12 @@ void register_worker_types()
 }
 
 DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
-                           const QString& db_path, WorkerTiming timing, CountFailureReport count_failure,
+                           const QString& store_path, WorkerTiming timing, CountFailureReport count_failure,
                            QObject* parent)
     : Worker(parent),
       port(port_name),
       codes_(codes ? std::move(codes) : std::make_shared<const CodesDictionary>()),
-      db_path_(db_path),
+      store_path_(store_path),
       timing_(std::move(timing)),
       count_failure_(std::move(count_failure)),
       unacknowledged_(std::make_shared<UnacknowledgedPackets>())
@@ -206,9 +206,9 @@ Session& DeviceWorker::open_session()
 {
     // SQLite would open an empty path as a private temporary database, and
     // whatever was stored there would be lost.
-    if (db_path_.isEmpty())
+    if (store_path_.isEmpty())
         throw std::logic_error("the worker was given no store path");
-    return session_.emplace(get_session(db_path_));
+    return session_.emplace(get_session(store_path_));
 }
 
 void DeviceWorker::close_session()
@@ -226,11 +226,11 @@ QList<Event> DeviceWorker::store_new_events(const QList<DecodedEvent>& decoded, 
         if (!session_)
             open_session();
         return save_events_to_db(*session_, *codes_, decoded.mid(repeated));
-    } catch (const DatabaseError& error) {
+    } catch (const DatabaseError&) {
         // The log tells a store that failed from a line fault. A stop ends a
         // wait for the store's lock with a failure too; that is no fault.
         if (!is_canceled)
-            log_error(PACKET_STORE_FAILURE_LOG + QString::fromUtf8(error.what()));
+            log_error(PACKET_STORE_FAILURE_LOG + failure_text(std::current_exception(), FailureAudience::log));
         throw;
     } catch (...) {
         log_error(PACKET_NOT_STORED_LOG + failure_text(std::current_exception(), FailureAudience::log));

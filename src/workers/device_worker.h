@@ -59,9 +59,9 @@ struct CountFailureReport {
 class DeviceWorker : public Worker, public LinkTrafficObserver {
     Q_OBJECT
 public:
-    // `db_path`: the store the packets go to, the path of the session its
+    // `store_path`: the store the packets go to, the path of the session its
     // owner opened (Session::path()).
-    DeviceWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, const QString& db_path,
+    DeviceWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, const QString& store_path,
                  WorkerTiming timing, CountFailureReport count_failure, QObject* parent = nullptr);
     ~DeviceWorker() override;
 
@@ -146,7 +146,7 @@ protected:
     const QString& failure_cause() const { return failure_cause_; }
 
     const std::shared_ptr<const CodesDictionary> codes_;
-    const QString db_path_;
+    const QString store_path_;
     const WorkerTiming timing_;
 
 private:

@@ -8,9 +8,9 @@
 #include "workers/row_delivery.h"
 #include "workers/failure_text.h"
 
-DownloadingFromFileWorker::DownloadingFromFileWorker(const QString& filename_param, const QString& db_path_param,
+DownloadingFromFileWorker::DownloadingFromFileWorker(const QString& filename_param, const QString& store_path_param,
                                                      QObject* parent)
-    : Worker(parent), filename(filename_param), db_path(db_path_param)
+    : Worker(parent), filename(filename_param), store_path(store_path_param)
 {
     qRegisterMetaType<Event>("Event");
 }
@@ -22,7 +22,7 @@ void DownloadingFromFileWorker::run()
     };
     try {
         // Opened, used and closed in this thread only.
-        Session session = get_session(db_path, ConnectionGuard::OneThread);
+        Session session = get_session(store_path, ConnectionGuard::OneThread);
         // The monitoring worker's packets and the window's reads hold locks
         // briefly; wait for them as long as it takes, unless cancelled.
         session.wait_while_busy([this] { return !is_canceled; });

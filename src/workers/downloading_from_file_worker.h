@@ -10,14 +10,14 @@
 class DownloadingFromFileWorker : public Worker {
     Q_OBJECT
 public:
-    // `db_path`: the store the events go to, the path of the session its
+    // `store_path`: the store the events go to, the path of the session its
     // owner opened (Session::path()).
-    explicit DownloadingFromFileWorker(const QString& filename, const QString& db_path,
+    explicit DownloadingFromFileWorker(const QString& filename, const QString& store_path,
                                        QObject* parent = nullptr);
 
     // The export file to import.
     const QString filename;
-    const QString db_path;
+    const QString store_path;
 
 public slots:
     // Replaces the stored events with the file's in one transaction of its

@@ -79,16 +79,16 @@ QString kind_and_message(const std::exception_ptr& failure)
     }
 }
 
-QString store_opening_text(const std::exception_ptr& failure, const QString& db_path)
+QString store_opening_text(const std::exception_ptr& failure, const QString& store_path)
 {
     QString advice;
     try {
         std::rethrow_exception(failure);
     } catch (const DatabaseError& error) {
-        advice = store_failure_advice(store_failure_of(error), db_path);
+        advice = store_failure_advice(store_failure_of(error), store_path);
     } catch (...) {
     }
-    return QStringLiteral("Не удалось открыть базу данных %1. ").arg(QDir::toNativeSeparators(db_path)) +
+    return QStringLiteral("Не удалось открыть базу данных %1. ").arg(QDir::toNativeSeparators(store_path)) +
            (advice.isEmpty() ? QString() : advice + QLatin1Char(' ') + THEN_RESTART + QLatin1Char(' ')) +
            QStringLiteral("Код ошибки: ") + kind_and_message(failure);
 }

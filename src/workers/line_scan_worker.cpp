@@ -2,6 +2,7 @@
 
 #include "device/client.h"
 #include "device/commands.h"
+#include "workers/failure_text.h"
 
 #include <QElapsedTimer>
 
@@ -42,10 +43,10 @@ void LineScanWorker::run()
                 // Nothing, or nothing valid, came back: no unit answers there.
             }
         }
-    } catch (const ModbusError& error) {
+    } catch (const ModbusError&) {
         // The line itself failed (not a missing or bad reply).
         client->close();
-        emit port_failed(QString::fromUtf8(error.what()));
+        emit port_failed(failure_text(std::current_exception(), FailureAudience::log));
         return;
     }
     client->close();

@@ -12,8 +12,8 @@ const QString COUNT_UNIT_FAILURE_LOG = QStringLiteral(
 }  // namespace
 
 MonitoringWorker::MonitoringWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,
-                                   const QString& db_path, WorkerTiming timing, QObject* parent)
-    : DeviceWorker(port_name, std::move(codes), db_path, std::move(timing),
+                                   const QString& store_path, WorkerTiming timing, QObject* parent)
+    : DeviceWorker(port_name, std::move(codes), store_path, std::move(timing),
                    CountFailureReport{true, COUNT_UNIT_FAILURE_LOG}, parent)
 {
 }

@@ -10,7 +10,7 @@ inline constexpr int DOWNLOADING_DIALOG_THRESHOLD = 40;
 class MonitoringWorker : public DeviceWorker {
     Q_OBJECT
 public:
-    MonitoringWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, const QString& db_path,
+    MonitoringWorker(const QString& port, std::shared_ptr<const CodesDictionary> codes, const QString& store_path,
                      WorkerTiming timing = {}, QObject* parent = nullptr);
 
     // One monitoring burst, started by an unread-entry count above 0.

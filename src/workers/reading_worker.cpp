@@ -36,10 +36,10 @@ bool is_no_link_failure(const std::exception_ptr& failure)
 }  // namespace
 
 ReadingMZOWorker::ReadingMZOWorker(const QString& port_name, int unit_adress,
-                                   std::shared_ptr<const CodesDictionary> codes, const QString& db_path,
+                                   std::shared_ptr<const CodesDictionary> codes, const QString& store_path,
                                    WorkerTiming timing, QObject* parent)
     // A count that fails is the unit's failure: no port list is built.
-    : DeviceWorker(port_name, std::move(codes), db_path, std::move(timing),
+    : DeviceWorker(port_name, std::move(codes), store_path, std::move(timing),
                    CountFailureReport{false, COUNT_FAILURE_LOG}, parent),
       adress(unit_adress)
 {
@@ -52,9 +52,9 @@ bool ReadingMZOWorker::initialize_reading(ModbusClient& client, int unit_adress)
         [&] {
             try {
                 initialize_log_reading(client, unit_adress);
-            } catch (const ModbusReplyError& error) {
+            } catch (const ModbusReplyError&) {
                 // The command went out; some units do not acknowledge it.
-                log_warning(INITIALIZE_REPLY_WARNING + QString::fromUtf8(error.what()));
+                log_warning(INITIALIZE_REPLY_WARNING + failure_text(std::current_exception(), FailureAudience::log));
             }
         },
         [](const std::exception_ptr& failure) {

@@ -11,7 +11,7 @@ class ReadingMZOWorker : public DeviceWorker {
     Q_OBJECT
 public:
     ReadingMZOWorker(const QString& port, int adress, std::shared_ptr<const CodesDictionary> codes,
-                     const QString& db_path, WorkerTiming timing = {}, QObject* parent = nullptr);
+                     const QString& store_path, WorkerTiming timing = {}, QObject* parent = nullptr);
 
     // True once the initialise command went out; InitializeReadingException
     // when it could not be sent. The unit's reply to it is not relied on: a

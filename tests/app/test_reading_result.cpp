@@ -48,4 +48,20 @@ TEST(ReadingResult, RowCellsPerStatus)
         EXPECT_EQ(reading_result_cells(c.result), c.cells) << c.result.adress;
 }
 
+// The results' headers as each face shows them: the dialog on two lines, the
+// report on one, mzo-read's console table short. Users compare them with
+// the guide's pictures and with earlier reports.
+TEST(ReadingResult, ColumnTitlesOfEachFace)
+{
+    QStringList dialog, report, console;
+    for (const ReadingResultColumn& column : READING_RESULT_COLUMNS) {
+        dialog << QString::fromUtf8(column.title);
+        report << reading_result_title_in_line(column);
+        console << QString::fromUtf8(column.short_title);
+    }
+    EXPECT_EQ(dialog, (QStringList{"Адрес\nМЗО", "Количество\nзаписей", "Время\nчтения", "Статус"}));
+    EXPECT_EQ(report, (QStringList{"Адрес МЗО", "Количество записей", "Время чтения", "Статус"}));
+    EXPECT_EQ(console, (QStringList{"Адрес", "Записей", "Время", "Статус"}));
+}
+
 }  // namespace

@@ -163,6 +163,7 @@ TEST(ClientFaults, EachBadReplyHasItsCauseAndItsBytesInTheRing)
             EXPECT_STREQ(c.cause, "");
         } catch (const ModbusReplyError& error) {
             EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QString::fromUtf8(c.cause))) << error.what();
+            EXPECT_EQ(error.outcome, c.outcome);
             EXPECT_EQ(error.modbus_exception, c.outcome == ExchangeOutcome::exception ? 2 : 0);
         }
         const std::vector<LineExchange> recorded = traffic->exchanges_after(before);

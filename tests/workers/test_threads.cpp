@@ -66,9 +66,9 @@ protected:
         simulator.start();
     }
 
-    std::unique_ptr<ReadingMZOWorker> reader(WorkerTiming timing = FAST, const QString& db_path = DB_FILE_NAME)
+    std::unique_ptr<ReadingMZOWorker> reader(WorkerTiming timing = FAST, const QString& store_path = DB_FILE_NAME)
     {
-        return std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, db_path, timing);
+        return std::make_unique<ReadingMZOWorker>(simulator.port_name(), UNIT, codes, store_path, timing);
     }
     std::unique_ptr<MonitoringWorker> monitor(WorkerTiming timing = FAST)
     {
@@ -284,7 +284,7 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
     };
     const struct {
         const char* name;
-        std::function<void(MzoSimulator&, QString& db_path)> arrange;
+        std::function<void(MzoSimulator&, QString& store_path)> arrange;
         QStringList expected;
         int stored_events;
         QString error_record;  // the ERROR record's first line, then the failure's own text
@@ -304,7 +304,7 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
          failed_second_packet(MISSING_EVENT_CODE_ERROR_MSG.arg(unknown_code).arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE)),
          8, NOT_STORED, QStringLiteral("9999")},
         {"store without its event table",
-         [](MzoSimulator&, QString& db_path) { db_path = QStringLiteral("other.db"); },
+         [](MzoSimulator&, QString& store_path) { store_path = QStringLiteral("other.db"); },
          reading_start(20) + QStringList{TX_SIGNAL, call("data_rec_trans", {"8", "0"})} +
              reading_failure(DATABASE_ERROR_MSG),
          0, NOT_WRITTEN, QStringLiteral("no such table: event")},
@@ -315,9 +315,9 @@ TEST_F(WorkerTest, ReadingFailureOnStoringAPacketKeepsEarlierPackets)
         SCOPED_TRACE(c.name);
         clear_stored_events();
         simulator.add_unit(UNIT, generate_log(20, 5));
-        QString db_path = DB_FILE_NAME;
-        c.arrange(simulator, db_path);
-        WorkerRun run(reader(FAST, db_path));
+        QString store_path = DB_FILE_NAME;
+        c.arrange(simulator, store_path);
+        WorkerRun run(reader(FAST, store_path));
         run.start();
         ASSERT_TRUE(run.finish());
 

@@ -22,8 +22,10 @@ QString progress_line_text(int adress, qint64 received, qint64 total, qint64 ela
 
 QString results_table_text(const QList<MZOReadingResult>& results)
 {
-    QList<QStringList> rows{{QStringLiteral("Адрес"), QStringLiteral("Записей"), QStringLiteral("Время"),
-                             QStringLiteral("Статус")}};
+    QStringList titles;
+    for (const ReadingResultColumn& column : READING_RESULT_COLUMNS)
+        titles << QString::fromUtf8(column.short_title);
+    QList<QStringList> rows{titles};
     for (const MZOReadingResult& result : results)
         rows << reading_result_cells(result);
     std::vector<int> widths(size_t(rows.first().size()), 0);

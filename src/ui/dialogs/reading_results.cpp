@@ -13,6 +13,7 @@ void fill_mzo_reading_results_table(QTableWidget* table, const QList<MZOReadingR
             table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
         // The status word stays short; why a unit failed shows on pointing at it.
         if (!result.cause.isEmpty())
-            table->item(row, cells.size() - 1)->setToolTip(result.cause.left(1).toUpper() + result.cause.mid(1));
+            table->item(row, READING_RESULT_STATUS_COLUMN)
+                ->setToolTip(result.cause.left(1).toUpper() + result.cause.mid(1));
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/dialogs/success_reading_multiple_dialog.h"
 
+#include "app/reading_result.h"
 #include "ui/content_widths.h"
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
@@ -32,12 +33,13 @@ SuccessReadingMultipleDialog::SuccessReadingMultipleDialog()
 
     table = new QTableWidget;
     table->setObjectName(QStringLiteral("table"));
-    table->setColumnCount(4);
-    table->setHorizontalHeaderLabels({QStringLiteral("Адрес\nМЗО"), QStringLiteral("Количество\nзаписей"),
-                                      QStringLiteral("Время\nчтения"), QStringLiteral("Статус")});
-    table->setColumnWidth(0, 40);
-    table->setColumnWidth(1, 100);
-    table->setColumnWidth(2, 65);
+    table->setColumnCount(READING_RESULT_COLUMN_COUNT);
+    QStringList titles;
+    for (const ReadingResultColumn& column : READING_RESULT_COLUMNS)
+        titles << QString::fromUtf8(column.title);
+    table->setHorizontalHeaderLabels(titles);
+    for (int column = 0; column + 1 < READING_RESULT_COLUMN_COUNT; ++column)
+        table->setColumnWidth(column, READING_RESULT_COLUMNS[column].width);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setItemDelegate(new AlignCenterDelegate(table));
 
