@@ -64,6 +64,13 @@ void JobCenter::open_listing_session()
     listing_.emplace(get_session(store_.path()));
 }
 
+Session& JobCenter::listing()
+{
+    if (!listing_)
+        open_listing_session();
+    return *listing_;
+}
+
 qint64 JobCenter::stored_events_count()
 {
     return count_events(listing());

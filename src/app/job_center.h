@@ -63,11 +63,12 @@ public:
     ~JobCenter() override;
 
     // The store: its writes' connection, and the connection of the listings
-    // (the table, the filter, the counts), opened by open_listing_session.
+    // (the table, the filter, the counts), opened by open_listing_session or
+    // at its first use.
     Session& store() { return store_; }
     void open_listing_session();
     bool listing_session_open() const { return listing_.has_value(); }
-    Session& listing() { return listing_.value(); }
+    Session& listing();
     qint64 stored_events_count();
 
     // The chosen port; NO_PORT_SELECTED ("Не выбран") when none is.
