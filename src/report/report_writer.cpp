@@ -1,10 +1,12 @@
 #include "report/report_writer.h"
 
+#include "core/event_columns.h"
+#include "core/shown_events.h"
+
 #include "app/duration_text.h"
 #include "core/event_columns.h"
 #include "core/naive_seconds.h"
 
-#include <QAbstractItemModel>
 #include <QBrush>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -58,8 +60,8 @@ QString report_file_name(const QDateTime& made_at)
 }
 
 ReportWriter::ReportWriter(const QString& path, ReportHeader header, const EventSummary& summary,
-                           const QAbstractItemModel& table)
-    : path_(path), header_(std::move(header)), summary_(summary), table_(table),
+                           const ShownEvents& events)
+    : path_(path), header_(std::move(header)), summary_(summary), events_(events),
       font_(pixel_font(FONT_PIXELS)), bold_(pixel_font(FONT_PIXELS, true)), title_font_(pixel_font(TITLE_PIXELS, true))
 {
     line_ = std::ceil(QFontMetricsF(font_).height() * 1.25);
@@ -128,7 +130,7 @@ bool ReportWriter::begin()
 
     // The events' pages: a heading line and the column headers (two lines) above the rows.
     rows_per_page_ = std::max(1, int((body_.height() - 3 * line_) / line_));
-    events_pages_ = std::max(1, (table_.rowCount() + rows_per_page_ - 1) / rows_per_page_);
+    events_pages_ = std::max(1, (events_.shown_event_count() + rows_per_page_ - 1) / rows_per_page_);
     page_count_ = int(front_pages_.size()) + events_pages_;
     return true;
 }
@@ -293,7 +295,7 @@ std::vector<qreal> ReportWriter::column_edges() const
         // The widest text a column holds, besides its header's words.
         qreal width = metrics.horizontalAdvance(QString::fromUtf8(EVENT_COLUMNS[column].widest));
         const QStringList words =
-            table_.headerData(column, Qt::Horizontal).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QString::fromUtf8(EVENT_COLUMNS[column].title).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& word : words)
             width = std::max(width, QFontMetricsF(bold_).horizontalAdvance(word));
         edges.push_back(edges.back() + width + padding);
@@ -305,7 +307,7 @@ std::vector<qreal> ReportWriter::column_edges() const
 void ReportWriter::paint_events_page(int events_page)
 {
     QPainter& painter = *painter_;
-    const int rows = table_.rowCount();
+    const int rows = events_.shown_event_count();
     const int first = events_page * rows_per_page_;
     const int end = std::min(rows, first + rows_per_page_);
     const std::vector<qreal> edges = column_edges();
@@ -322,20 +324,21 @@ void ReportWriter::paint_events_page(int events_page)
         const QRectF cell(edges[size_t(column)], header_top, edges[size_t(column) + 1] - edges[size_t(column)],
                           2 * line_);
         painter.drawText(cell, Qt::AlignCenter | Qt::TextWordWrap,
-                         table_.headerData(column, Qt::Horizontal).toString());
+                         QString::fromUtf8(EVENT_COLUMNS[column].title));
     }
 
     painter.setFont(font_);
     const QFontMetricsF metrics(font_);
     qreal y = header_top + 2 * line_;
     for (int row = first; row < end; ++row, y += line_) {
-        const QVariant background = table_.data(table_.index(row, 0), Qt::BackgroundRole);
-        if (background.canConvert<QBrush>())
-            painter.fillRect(QRectF(0, y, width, line_), background.value<QBrush>());
+        const Event event = events_.shown_event(row);
+        const QString colour = events_.shown_colour(row);
+        if (!colour.isEmpty())
+            painter.fillRect(QRectF(0, y, width, line_), QColor(colour));
         for (int column = 0; column < COLUMN_COUNT; ++column) {
             const qreal left = edges[size_t(column)];
             const qreal cell_width = edges[size_t(column) + 1] - left;
-            const QString text = table_.data(table_.index(row, column)).toString();
+            const QString text = event_cell_text(event, column);
             if (column == COLUMN_COUNT - 1) {
                 const qreal inset = line_ / 4;
                 painter.drawText(QRectF(left + inset, y, cell_width - 2 * inset, line_), Qt::AlignLeft | Qt::AlignVCenter,

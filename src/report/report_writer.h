@@ -1,13 +1,13 @@
 #pragma once
 // The visit's report as a PDF file (A4): a header (logo, the report's date
 // and time, the port, the program's version), where the events came from
-// (the last reading run's results, or the imported file), the summary with
+// (the last reading run's results, the imported file, or monitoring), the summary with
 // its timeline, and the events as the table shows them, rows in their
 // colours, column headers on every page, "стр. N из M" at the foot.
 //
 // Written page by page, so that a caller can show progress and cancel
-// between pages; the rows are read from the table's model as each page is
-// drawn, so memory does not grow with the events. The file is written under
+// between pages; the shown events are read as each page is drawn, so memory
+// does not grow with them. The file is written under
 // a temporary name beside the chosen one and renamed once complete: a
 // cancelled or failed report leaves no file behind (nor replaces one).
 #include "app/events_origin.h"
@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-class QAbstractItemModel;
+class ShownEvents;
 class QPainter;
 class QPdfWriter;
 class QSaveFile;
@@ -45,9 +45,9 @@ QString report_file_name(const QDateTime& made_at);
 
 class ReportWriter {
 public:
-    // `summary` and `table` must outlive the writer and not change while it writes.
+    // `summary` and `events` must outlive the writer and not change while it writes.
     ReportWriter(const QString& path, ReportHeader header, const EventSummary& summary,
-                 const QAbstractItemModel& table);
+                 const ShownEvents& events);
     ~ReportWriter();
 
     // Opens the temporary file and lays out the pages; false (with error())
@@ -90,7 +90,7 @@ private:
     QString path_;
     ReportHeader header_;
     const EventSummary& summary_;
-    const QAbstractItemModel& table_;
+    const ShownEvents& events_;
     QFont font_;
     QFont bold_;
     QFont title_font_;

@@ -2,6 +2,7 @@
 
 #include "app/job_center.h"
 #include "log/logs_configs.h"
+#include "report/report_job.h"
 #include "report/report_writer.h"
 #include "store/crud.h"
 #include "ui/dialogs/report_progress_dialog.h"
@@ -55,17 +56,18 @@ void ReportScreens::write_report()
     header.origin = jobs.events_origin();
     const EventSummary summary = summarize(model);
     ReportWriter writer(filename, header, summary, model);
-    ReportProgressDialog::Outcome outcome = ReportProgressDialog::FAILED;
+    ReportJob::Outcome outcome = ReportJob::FAILED;
     if (writer.begin()) {
+        ReportJob job(writer);
         ReportProgressDialog progress(window);
-        outcome = progress.run(writer);
+        outcome = progress.run(job);
     }
 
-    if (outcome == ReportProgressDialog::CANCELLED) {
+    if (outcome == ReportJob::CANCELLED) {
         log_info(QStringLiteral("Запись отчёта отменена, файл %1 не создан").arg(filename));
         return;
     }
-    if (outcome == ReportProgressDialog::FAILED) {
+    if (outcome == ReportJob::FAILED) {
         const QString text = QStringLiteral("Не удалось записать отчёт в файл %1: %2").arg(filename, writer.error());
         log_error(text);
         QMessageBox::warning(window, QStringLiteral("Ошибка"), text);

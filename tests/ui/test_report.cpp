@@ -195,6 +195,23 @@ TEST_F(Report, ImportedEventsNameTheirFileAndPagesFollowTheRowsPerPage)
     }
 }
 
+// Once monitoring has added events, the header no longer describes the last
+// reading alone.
+TEST_F(Report, AfterMonitoringTheHeaderSaysMonitoringAddedEvents)
+{
+    ReportHeader header = reading_header();
+    header.origin = EventsOrigin();
+    header.origin.kind = EventsOrigin::MONITORING;
+    show(three_units(codes, 2));
+    const QString file = folder.filePath(QStringLiteral("мониторинг.pdf"));
+    write(file, header);
+    const QStringList lines = pdf_text_lines(file);
+    EXPECT_GE(line_of(lines, QStringLiteral("В таблицу добавлены события мониторинга МЗО-И 1")), 0)
+        << lines.join('\n').toStdString();
+    EXPECT_LT(line_of(lines, QStringLiteral("Результаты чтения МЗО-И")), 0);
+    expect_rows_in_order(lines, model, QStringLiteral("События: 1–6 из 6"));
+}
+
 TEST_F(Report, AFullDiskFailsTheReportSaysWhyAndLeavesNoFile)
 {
     SmallFileSystem small(folder.filePath(QStringLiteral("small")), 256 * 1024);

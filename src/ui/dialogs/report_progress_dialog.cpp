@@ -1,21 +1,11 @@
 #include "ui/dialogs/report_progress_dialog.h"
 
-#include "report/report_writer.h"
 #include "ui/dialogs/window_logo.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// Pages are written for this long before the loop takes its events again.
-constexpr int SLICE_MS = 40;
-
-}  // namespace
 
 ReportProgressDialog::ReportProgressDialog(QWidget* parent) : QDialog(parent)
 {
@@ -37,53 +27,38 @@ ReportProgressDialog::ReportProgressDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(btn_cancel, 0, Qt::AlignHCenter);
 }
 
-ReportProgressDialog::Outcome ReportProgressDialog::run(ReportWriter& writer)
+ReportJob::Outcome ReportProgressDialog::run(ReportJob& job)
 {
-    writer_ = &writer;
-    cancel_asked_ = false;
-    progressbar->setRange(0, writer.page_count());
+    job_ = &job;
+    progressbar->setRange(0, job.page_count());
     progressbar->setValue(0);
-    outcome_ = CANCELLED;
-    QTimer::singleShot(0, this, &ReportProgressDialog::write_some_pages);
+    ReportJob::Outcome outcome = ReportJob::CANCELLED;
+    const QMetaObject::Connection shown =
+        connect(&job, &ReportJob::progress, this, &ReportProgressDialog::show_progress);
+    const QMetaObject::Connection ended = connect(&job, &ReportJob::finished, this, [this, &outcome](ReportJob::Outcome end) {
+        outcome = end;
+        accept();
+    });
+    job.start();
     exec();
-    writer_ = nullptr;
-    if (outcome_ != WRITTEN)
-        writer.cancel();
-    return outcome_;
+    // Closed otherwise than by the job's end (the program's quit): the job stops here.
+    job.cancel();
+    disconnect(shown);
+    disconnect(ended);
+    job_ = nullptr;
+    return outcome;
 }
 
 void ReportProgressDialog::reject()
 {
-    cancel_asked_ = true;
-    outcome_ = CANCELLED;
+    if (job_)
+        job_->cancel();
     QDialog::reject();
 }
 
-void ReportProgressDialog::write_some_pages()
+void ReportProgressDialog::show_progress(int pages_written, int page_count)
 {
-    if (!writer_ || cancel_asked_ || !isVisible())
-        return;
-    QElapsedTimer slice;
-    slice.start();
-    while (!writer_->done() && slice.elapsed() < SLICE_MS) {
-        if (!writer_->write_next_page()) {
-            end_with(FAILED);
-            return;
-        }
-    }
-    progressbar->setValue(writer_->pages_written());
-    label_pages->setText(QStringLiteral("Подождите, идёт запись отчёта: страница %1 из %2")
-                             .arg(writer_->pages_written())
-                             .arg(writer_->page_count()));
-    if (!writer_->done()) {
-        QTimer::singleShot(0, this, &ReportProgressDialog::write_some_pages);
-        return;
-    }
-    end_with(writer_->finish() ? WRITTEN : FAILED);
-}
-
-void ReportProgressDialog::end_with(Outcome outcome)
-{
-    outcome_ = outcome;
-    accept();
+    progressbar->setValue(pages_written);
+    label_pages->setText(
+        QStringLiteral("Подождите, идёт запись отчёта: страница %1 из %2").arg(pages_written).arg(page_count));
 }

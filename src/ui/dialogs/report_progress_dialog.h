@@ -1,24 +1,22 @@
 #pragma once
-// The report's progress: the pages written of all, and "Отмена". It drives
-// the writer itself, a few pages at a time between the events of its modal
-// loop, so that the window stays painted and "Отмена" is heard.
+// The report's progress: the pages written of all, and "Отмена". It follows
+// the report's job, which writes between the events of the dialog's modal loop.
+#include "report/report_job.h"
+
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class ReportWriter;
 
 class ReportProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Outcome { WRITTEN, CANCELLED, FAILED };
-
     explicit ReportProgressDialog(QWidget* parent = nullptr);
 
-    // Writes every page of `writer` (begun) and completes the file; returns
-    // when done, failed or cancelled. After FAILED the writer's error() says why.
-    Outcome run(ReportWriter& writer);
+    // Starts `job` and shows its progress until it has finished (written,
+    // failed, or cancelled by "Отмена").
+    ReportJob::Outcome run(ReportJob& job);
 
     QLabel* label_pages = nullptr;
     QProgressBar* progressbar = nullptr;
@@ -29,10 +27,7 @@ protected:
     void reject() override;
 
 private:
-    void write_some_pages();
-    void end_with(Outcome outcome);
+    void show_progress(int pages_written, int page_count);
 
-    ReportWriter* writer_ = nullptr;
-    bool cancel_asked_ = false;
-    Outcome outcome_ = CANCELLED;
+    ReportJob* job_ = nullptr;
 };

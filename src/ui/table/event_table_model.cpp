@@ -97,6 +97,33 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     return looks_[record.look].description;
 }
 
+Event EventTableModel::shown_event(int row) const
+{
+    const Record& record = record_at(row);
+    const CodeLook& look = looks_[record.look];
+    Event event;
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        if (VALUE_SLOT[size_t(column)] < 0)
+            continue;
+        const EventColumn& source = EVENT_COLUMNS[column];
+        if (source.kind == ColumnKind::DateTime) {
+            const qint64 seconds = record.value(column);
+            if (seconds != NO_DATE_TIME)
+                event.date_time = naive_date_time(seconds);
+        } else {
+            event.*source.number = record.value(column);
+        }
+    }
+    event.event_code = look.event_code;
+    event.description = look.description;
+    return event;
+}
+
+QString EventTableModel::shown_colour(int row) const
+{
+    return looks_[record_at(row).look].colour;
+}
+
 QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&

@@ -10,6 +10,7 @@
 #include "core/event_summary.h"
 #include "core/events_codes.h"
 #include "core/models.h"
+#include "core/shown_events.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -21,9 +22,9 @@
 #include <memory>
 #include <vector>
 
-// The rows it shows are also what the summary reads (SummaryRows), in
-// their shown order.
-class EventTableModel : public QAbstractTableModel, public SummaryRows {
+// The rows it shows are also what the summary reads (SummaryRows) and what
+// the report prints (ShownEvents), in their shown order.
+class EventTableModel : public QAbstractTableModel, public SummaryRows, public ShownEvents {
     Q_OBJECT
 public:
     // The columns of EVENT_COLUMNS, in its order (checked where the model is
@@ -66,6 +67,10 @@ public:
     SummaryRow summary_row(int row) const override;
     quint32 summary_look_count() const override { return quint32(looks_.size()); }
     SummaryLook summary_look(quint32 look) const override;
+
+    int shown_event_count() const override { return rowCount(); }
+    Event shown_event(int row) const override;
+    QString shown_colour(int row) const override;
 
 private:
     // What rows of one event code and description share.
