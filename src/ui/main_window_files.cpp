@@ -1,12 +1,15 @@
-// Export of every stored event to a tab-separated file, and the import of
-// such a file in a worker thread while a waiting dialog blocks the window.
+// Export of every stored event to a tab-separated file (or of the shown rows
+// to a workbook), and the import of such a file, or of what a spreadsheet
+// program saved, in a worker thread while a waiting dialog blocks the window.
 #include "ui/main_window.h"
 
 #include "log/logs_configs.h"
 #include "store/crud.h"
 #include "ui/proposed_files.h"
 #include "ui/table/event_table_model.h"
+#include "ui/table/table_workbook.h"
 #include "workers/file_exchange.h"
+#include "workers/workbook_writer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,7 +24,10 @@
 namespace {
 
 const QString FILE_DIALOG_CAPTION = QStringLiteral("Выбор папки");
-const QString FILE_DIALOG_FILTER = QStringLiteral("Text files (*.txt)");
+// The text export first: the default, as before the workbook.
+const QString SAVE_DIALOG_FILTER = QStringLiteral("Текст с разделителями (*.txt);;Книга Excel (*.xlsx)");
+const QString OPEN_DIALOG_FILTER =
+    QStringLiteral("Журнал (*.txt *.xlsx *.csv);;Текст с разделителями (*.txt);;Книга Excel (*.xlsx);;Все файлы (*)");
 
 const QString FOLDER_NOT_REMEMBERED_WARNING =
     QStringLiteral("Папку файла запомнить не удалось: при следующем экспорте она не будет предложена.");
@@ -60,13 +66,18 @@ void MainWindow::save_to_file()
     const QString start = QDir(export_folder(get_save_file_path(session.value())))
                               .filePath(export_file_name(QDateTime::currentDateTime(), get_units(session.value())));
     const QString filename =
-        file_chooser.get_save_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
+        file_chooser.get_save_file_name(this, FILE_DIALOG_CAPTION, start, SAVE_DIALOG_FILTER);
     if (filename.isEmpty())
         return;
 
     try {
-        // Every stored event, whatever the table shows.
-        write_data_to_file(filename, session.value());
+        // The text: every stored event, whatever the table shows; the
+        // workbook: the rows as the table shows them.
+        if (is_workbook_name(filename))
+            write_table_workbook(filename, *table_model,
+                                 startup_dictionaries.table ? *startup_dictionaries.table : CodesDictionary());
+        else
+            write_data_to_file(filename, session.value());
     } catch (const std::exception& error) {
         const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
         log_info(text);
@@ -95,7 +106,7 @@ void MainWindow::download_from_file()
 {
     const QString start = get_save_file_path(session.value()).value_or(QString());
     const QString filename =
-        file_chooser.get_open_file_name(this, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
+        file_chooser.get_open_file_name(this, FILE_DIALOG_CAPTION, start, OPEN_DIALOG_FILTER);
     if (filename.isEmpty())
         return;
     // A stopped monitoring worker's last rows must reach the table before the

@@ -1,5 +1,6 @@
 #include "ui/table/event_table_model.h"
 
+#include "core/colour_names.h"
 #include "core/naive_seconds.h"
 
 #include <QBrush>
@@ -9,9 +10,6 @@
 #include <numeric>
 
 namespace {
-
-// The code whose colour stands in for a code that the dictionary lacks.
-constexpr qint64 FALLBACK_COLOUR_CODE = 148;
 
 // The enum names the columns of EVENT_COLUMNS in its order.
 static_assert(EventTableModel::COLUMN_COUNT == EVENT_COLUMN_COUNT,
@@ -107,14 +105,7 @@ QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, i
 
 QString EventTableModel::colour_for(qint64 event_code) const
 {
-    if (!codes_)
-        return {};
-    auto entry = codes_->constFind(event_code);
-    if (entry == codes_->constEnd())
-        entry = codes_->constFind(FALLBACK_COLOUR_CODE);
-    if (entry == codes_->constEnd())
-        return {};
-    return entry->second.toLower();
+    return codes_ ? row_colour_name(*codes_, event_code) : QString();
 }
 
 quint32 EventTableModel::look_for(qint64 event_code, const QString& description)
@@ -246,6 +237,22 @@ void EventTableModel::insert_event_sorted(const Event& event, int column, Qt::So
         return order == Qt::AscendingOrder ? sign < 0 : sign > 0;
     });
     insert_record(int(place - order_.begin()), record);
+}
+
+Event EventTableModel::event_at(int row) const
+{
+    const Record& record = record_at(row);
+    Event event;
+    for (int column = 0; column < COLUMN_COUNT; ++column) {
+        const EventColumn& source = EVENT_COLUMNS[column];
+        if (source.kind == ColumnKind::DateTime && record.value(column) != NO_DATE_TIME)
+            event.date_time = naive_date_time(record.value(column));
+        else if (source.kind == ColumnKind::WholeNumber && column != EVENT_CODE)
+            event.*source.number = record.value(column);
+    }
+    event.event_code = looks_[record.look].event_code;
+    event.description = looks_[record.look].description;
+    return event;
 }
 
 SummaryRow EventTableModel::summary_row(int row) const

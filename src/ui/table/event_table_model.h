@@ -61,6 +61,8 @@ public:
     void insert_event_sorted(const Event& event, int column, Qt::SortOrder order);
     // Removes every row.
     void clear();
+    // The event row `row` shows (its id not kept: 0).
+    Event event_at(int row) const;
 
     int summary_row_count() const override { return rowCount(); }
     SummaryRow summary_row(int row) const override;
