@@ -377,6 +377,12 @@ void WorkbookWriter::finish()
     if (QFileInfo(s.written).size() == 0)
         fail(QStringLiteral("не удаётся записать файл %1").arg(s.target));
     if (s.temporary) {
+        // A temporary file is the owner's alone: the workbook takes the
+        // permissions of the file it replaces, or a new file's usual ones.
+        const QFileInfo earlier(s.target);
+        QFile::setPermissions(s.written, earlier.exists() ? earlier.permissions()
+                                                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                                QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
         if (!replace_file(s.written, s.target))
             fail(QStringLiteral("не удаётся записать файл %1: готовая книга не заменила его").arg(s.target));
         s.temporary->setAutoRemove(false);

@@ -193,6 +193,7 @@ TEST_F(Workbook, HoldsTheTableColumnsNumbersDatesColoursAndTheSummary)
     const QString path = workdir.file(QStringLiteral("Журнал МЗО-И.xlsx"));
     write_table_of(path, events());
 
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ReadOther) << "a new file's permissions, not a temporary's";
     const auto rows = rows_of(path);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_TRUE(rows[0].first);
