@@ -71,6 +71,15 @@ int ZCALLBACK error_file(voidpf, voidpf stream)
     return static_cast<QFile*>(stream)->error() == QFileDevice::NoError ? 0 : 1;
 }
 
+// A name without its namespace prefix ("x:row" -> "row"): the parts are read
+// without namespace processing, which costs a third of a sheet's time, and
+// spreadsheets that prefix their elements are read all the same.
+QStringRef local(const QStringRef& name)
+{
+    const int colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
 bool is_true(QStringView value)
 {
     return value == QLatin1String("1") || value == QLatin1String("true");
@@ -132,6 +141,7 @@ public:
         if (unzOpenCurrentFile(zip) != UNZ_OK)
             fail(QStringLiteral("часть книги %1 не открывается").arg(name));
         open_ = true;
+        xml.setNamespaceProcessing(false);
     }
     ~Part()
     {
@@ -139,6 +149,8 @@ public:
             unzCloseCurrentFile(zip_);
     }
     bool exists() const { return open_; }
+    // The element's name without its prefix.
+    QStringRef name() const { return local(xml.name()); }
 
     // The next token; Invalid never (a failure throws), EndDocument at the end.
     QXmlStreamReader::TokenType next()
@@ -162,6 +174,13 @@ public:
     QString element_text(int max_chars = 1024 * 1024)
     {
         QString text;
+        element_text_into(text, max_chars);
+        return text;
+    }
+    // The same into `text`, whose memory is used again (a cell's value).
+    void element_text_into(QString& text, int max_chars = 1024 * 1024)
+    {
+        text.resize(0);
         for (int depth = 1; depth > 0;) {
             switch (next()) {
             case QXmlStreamReader::StartElement: ++depth; break;
@@ -173,7 +192,6 @@ public:
             if (text.size() > max_chars)
                 fail(QStringLiteral("в части книги %1 текст длиннее %2 знаков").arg(name_).arg(max_chars));
         }
-        return text;
     }
     void skip_element() { element_text(); }
 
@@ -238,7 +256,7 @@ void WorkbookReader::read_workbook()
     {
         Part rels(zip_->handle, QStringLiteral("xl/_rels/workbook.xml.rels"), SMALL_PART_LIMIT);
         for (auto token = rels.next(); token != QXmlStreamReader::EndDocument; token = rels.next()) {
-            if (token != QXmlStreamReader::StartElement || rels.xml.name() != QLatin1String("Relationship"))
+            if (token != QXmlStreamReader::StartElement || rels.name() != QLatin1String("Relationship"))
                 continue;
             const auto attributes = rels.xml.attributes();
             const QString target = part_of_target(attributes.value(QLatin1String("Target")).toString());
@@ -255,13 +273,13 @@ void WorkbookReader::read_workbook()
             if (token != QXmlStreamReader::StartElement)
                 continue;
             const auto attributes = workbook.xml.attributes();
-            if (workbook.xml.name() == QLatin1String("workbookPr")) {
+            if (workbook.name() == QLatin1String("workbookPr")) {
                 date1904_ = is_true(attributes.value(QLatin1String("date1904")));
-            } else if (workbook.xml.name() == QLatin1String("sheet")) {
+            } else if (workbook.name() == QLatin1String("sheet")) {
                 // The relation's id is r:id, whatever prefix the namespace has.
                 QString id;
                 for (const QXmlStreamAttribute& attribute : attributes) {
-                    if (attribute.name() == QLatin1String("id"))
+                    if (local(attribute.qualifiedName()) == QLatin1String("id"))
                         id = attribute.value().toString();
                 }
                 names << attributes.value(QLatin1String("name")).toString();
@@ -300,16 +318,16 @@ void WorkbookReader::read_shared_strings(const QString& name)
         return;
     qint64 chars = 0;
     for (auto token = part.next(); token != QXmlStreamReader::EndDocument; token = part.next()) {
-        if (token != QXmlStreamReader::StartElement || part.xml.name() != QLatin1String("si"))
+        if (token != QXmlStreamReader::StartElement || part.name() != QLatin1String("si"))
             continue;
         // Text runs (<r><t>) are joined; phonetic hints (<rPh>) are not text.
         QString text;
         for (int depth = 1; depth > 0;) {
             const auto inner = part.next();
             if (inner == QXmlStreamReader::StartElement) {
-                if (part.xml.name() == QLatin1String("t"))
+                if (part.name() == QLatin1String("t"))
                     text += part.element_text();
-                else if (part.xml.name() == QLatin1String("rPh"))
+                else if (part.name() == QLatin1String("rPh"))
                     part.skip_element();
                 else
                     ++depth;
@@ -351,7 +369,7 @@ bool WorkbookReader::open_next_sheet()
 bool WorkbookReader::read_row(SheetRow& row)
 {
     for (auto token = part_->next(); token != QXmlStreamReader::EndDocument; token = part_->next()) {
-        if (token != QXmlStreamReader::StartElement || part_->xml.name() != QLatin1String("row"))
+        if (token != QXmlStreamReader::StartElement || part_->name() != QLatin1String("row"))
             continue;
         const QStringView number = part_->xml.attributes().value(QLatin1String("r"));
         const qint64 previous = row_number_;
@@ -366,7 +384,7 @@ bool WorkbookReader::read_row(SheetRow& row)
                 fail_on_row(QStringLiteral("лист обрывается"));
             if (inner != QXmlStreamReader::StartElement)
                 continue;
-            if (part_->xml.name() == QLatin1String("c"))
+            if (part_->name() == QLatin1String("c"))
                 read_cell(row);
             else
                 part_->skip_element();
@@ -378,24 +396,25 @@ bool WorkbookReader::read_row(SheetRow& row)
 
 void WorkbookReader::read_cell(SheetRow& row)
 {
-    const auto attributes = part_->xml.attributes();
-    const QString type = attributes.value(QLatin1String("t")).toString();
-    const QStringView reference = attributes.value(QLatin1String("r"));
-    int column = reference.isEmpty() ? int(row.size()) : column_of_reference(reference);
+    const QXmlStreamAttributes attributes = part_->xml.attributes();
+    const QStringRef type = attributes.value(QLatin1String("t"));
+    const QStringRef reference = attributes.value(QLatin1String("r"));
+    int column = reference.isEmpty() ? int(row.size()) : column_of_reference(QStringView(reference.constData(), reference.size()));
     if (column < 0 || column >= MAX_COLUMN)
         fail_on_row(QStringLiteral("ячейка «%1» вне листа").arg(reference.toString()));
     if (column < int(row.size()))
         fail_on_row(QStringLiteral("ячейка %1 не по порядку").arg(column_letters(column)));
-    QString value;
+    QString& value = value_;
+    value.resize(0);
     QString inline_text;
     for (auto token = part_->next(); token != QXmlStreamReader::EndElement; token = part_->next()) {
         if (token == QXmlStreamReader::EndDocument)
             fail_on_row(QStringLiteral("лист обрывается"));
         if (token != QXmlStreamReader::StartElement)
             continue;
-        if (part_->xml.name() == QLatin1String("v"))
-            value = part_->element_text();
-        else if (part_->xml.name() == QLatin1String("is"))
+        if (part_->name() == QLatin1String("v"))
+            part_->element_text_into(value);
+        else if (part_->name() == QLatin1String("is"))
             inline_text = part_->element_text();
         else
             part_->skip_element();  // a formula: its value is in <v>

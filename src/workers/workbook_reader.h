@@ -57,4 +57,5 @@ private:
     std::unique_ptr<Part> part_;  // the sheet being read
     qint64 row_number_ = 0;
     bool first_of_sheet_ = false;
+    QString value_;  // the cell being read's value, its memory kept
 };
