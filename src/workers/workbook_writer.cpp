@@ -16,6 +16,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -48,24 +49,39 @@ double serial_of(const QDateTime& date_time)
     return double(naive_seconds(date_time) - EPOCH) / double(SECONDS_PER_DAY);
 }
 
-// Replaces `target` with `source`, as one step where the system allows.
-bool replace_file(const QString& source, const QString& target)
+// Replaces `target` with `source`, as one step where the system allows;
+// empty text when done, else the system's reason.
+QString replace_file(const QString& source, const QString& target)
 {
 #ifdef Q_OS_WIN
-    return MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(source).utf16()),
-                       reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(target).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(source).utf16()),
+                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(target).utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return qt_error_string(int(GetLastError()));
 #else
-    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return {};
+    return qt_error_string(errno);
 #endif
 }
 
-// A path as the C library opens it: the system's code page on Windows
-// (libxlsxwriter's temporary files), UTF-8 elsewhere.
+// An existing file's or folder's path as libxlsxwriter opens it: the C
+// library's fopen, which on Windows takes the system's ANSI code page. A
+// path that code page cannot spell (Cyrillic on a Western system) is given
+// by its short 8.3 form where the volume keeps one; UTF-8 elsewhere.
 QByteArray c_path(const QString& path)
 {
 #ifdef Q_OS_WIN
-    return QDir::toNativeSeparators(path).toLocal8Bit();
+    const QString native = QDir::toNativeSeparators(path);
+    const QByteArray ansi = native.toLocal8Bit();
+    if (QString::fromLocal8Bit(ansi) == native)
+        return ansi;
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD length = GetShortPathNameW(reinterpret_cast<const wchar_t*>(native.utf16()), buffer, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return ansi;
+    return QString::fromWCharArray(buffer, int(length)).toLocal8Bit();
 #else
     return QFile::encodeName(path);
 #endif
@@ -109,7 +125,7 @@ bool is_workbook_name(const QString& filename)
 
 struct WorkbookWriter::State {
     QString target;
-    std::unique_ptr<QTemporaryFile> temporary;  // none: the target is written directly
+    bool temporary = false;  // false: the target is written directly
     QString written;                            // the path libxlsxwriter writes
     QByteArray temp_folder;
     lxw_workbook* workbook = nullptr;
@@ -139,16 +155,18 @@ struct WorkbookWriter::State {
     ~State()
     {
         if (workbook)
-            workbook_close(workbook);  // only to free it: the file is dropped below
-        if (!finished && !temporary && !written.isEmpty())
-            QFile::remove(written);  // a directly written target is incomplete
+            lxw_workbook_free(workbook);  // unfinished: freed without writing the file
+        // Unfinished: the temporary file goes, and so does a directly
+        // written target (it would be incomplete).
+        if (!finished && !written.isEmpty())
+            QFile::remove(written);
     }
 
     void check(lxw_error error, const char* what)
     {
         if (error != LXW_NO_ERROR)
             fail(QStringLiteral("не удаётся записать файл %1 (%2): %3")
-                     .arg(target, QString::fromLatin1(what), QString::fromUtf8(lxw_strerror(error))));
+                     .arg(target, QString::fromUtf8(what), QString::fromUtf8(lxw_strerror(error))));
     }
 
     Formats formats_for(quint32 rgb)
@@ -230,14 +248,20 @@ WorkbookWriter::WorkbookWriter(const QString& filename, const CodesDictionary& c
     s.colours = colours;
     s.sheet_rows = std::clamp<qint64>(sheet_rows, 2, SHEET_ROWS);
     const QFileInfo target(filename);
-    s.temporary = std::make_unique<QTemporaryFile>(target.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (s.temporary->open()) {
-        s.written = s.temporary->fileName();
-        s.temporary->close();
-    } else {
+    // A name of ASCII letters, so that only the folder's path may need its
+    // short form (c_path).
+    {
+        // Only the name is taken: a QTemporaryFile keeps its file open until
+        // it goes, and Windows renames no file that is open.
+        QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".mzo-XXXXXX.xlsx")));
+        if (temporary.open()) {
+            temporary.setAutoRemove(false);
+            s.written = temporary.fileName();
+            s.temporary = true;
+        }
+    }
+    if (!s.temporary) {
         // No new file beside the target (a folder that allows none): the target itself, where it may be written.
-        s.temporary.reset();
         QFile direct(filename);
         if (!direct.open(QIODevice::WriteOnly | QIODevice::Truncate))
             fail(QStringLiteral("не удаётся создать файл %1: %2").arg(filename, direct.errorString()));
@@ -383,9 +407,9 @@ void WorkbookWriter::finish()
         QFile::setPermissions(s.written, earlier.exists() ? earlier.permissions()
                                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                                                 QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-        if (!replace_file(s.written, s.target))
-            fail(QStringLiteral("не удаётся записать файл %1: готовая книга не заменила его").arg(s.target));
-        s.temporary->setAutoRemove(false);
+        const QString refusal = replace_file(s.written, s.target);
+        if (!refusal.isEmpty())
+            fail(QStringLiteral("не удаётся записать файл %1: готовая книга не заменила его (%2)").arg(s.target, refusal));
     }
     s.finished = true;
 }

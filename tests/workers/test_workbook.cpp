@@ -170,10 +170,15 @@ std::vector<std::pair<bool, SheetRow>> rows_of(const QString& path)
     return rows;
 }
 
-// A part of a zip, read whole (tests only: the parts are small).
+// A part of a zip, read whole (tests only: the parts are small). Read from
+// a copy of ASCII name: minizip's own file access takes the ANSI code page
+// on Windows.
 QByteArray part_of(const QString& path, const char* name)
 {
-    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    const QString copy = QFileInfo(path).dir().filePath(QStringLiteral("part-of.zip"));
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+    unzFile zip = unzOpen64(QFile::encodeName(copy).constData());
     QByteArray bytes;
     if (zip && unzLocateFile(zip, name, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
         char buffer[65536];
