@@ -5,6 +5,7 @@
 #include "core/event_summary.h"
 #include "core/export_file.h"
 #include "core/naive_seconds.h"
+#include "store/crud.h"
 #include "store/event_stream.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -98,20 +100,33 @@ public:
             looks_.push_back({event.event_code, event.description, colour});
             look = look_of_.insert(key, quint32(looks_.size() - 1));
         }
-        SummaryRow row;
-        row.mzo = event.mzo;
-        if (event.date_time.isValid())
-            row.seconds = naive_seconds(event.date_time);
-        row.look = *look;
-        rows_.push_back(row);
+        rows_.push_back({event.mzo, event.date_time.isValid() ? naive_seconds(event.date_time) : NO_SECONDS, *look});
     }
+    void reserve(qint64 rows) { rows_.reserve(size_t(std::max<qint64>(rows, 0))); }
     int summary_row_count() const override { return int(rows_.size()); }
-    SummaryRow summary_row(int row) const override { return rows_[size_t(row)]; }
+    SummaryRow summary_row(int index) const override
+    {
+        const Row& compact = rows_[size_t(index)];
+        SummaryRow row;
+        row.mzo = compact.mzo;
+        if (compact.seconds != NO_SECONDS)
+            row.seconds = compact.seconds;
+        row.look = compact.look;
+        return row;
+    }
     quint32 summary_look_count() const override { return quint32(looks_.size()); }
     SummaryLook summary_look(quint32 look) const override { return looks_[look]; }
 
 private:
-    std::vector<SummaryRow> rows_;
+    // 24 bytes a row where SummaryRow takes 32: a million events' summary
+    // is most of what the export keeps in memory.
+    static constexpr qint64 NO_SECONDS = std::numeric_limits<qint64>::min();
+    struct Row {
+        qint64 mzo;
+        qint64 seconds;
+        quint32 look;
+    };
+    std::vector<Row> rows_;
     std::vector<SummaryLook> looks_;
     QHash<QPair<qint64, QString>, quint32> look_of_;
 };
@@ -287,6 +302,11 @@ WorkbookWriter::WorkbookWriter(const QString& filename, const CodesDictionary& c
 
 WorkbookWriter::~WorkbookWriter() = default;
 
+void WorkbookWriter::reserve(qint64 events)
+{
+    state_->summary_rows.reserve(events);
+}
+
 void WorkbookWriter::add(const Event& event)
 {
     State& s = *state_;
@@ -417,6 +437,7 @@ void WorkbookWriter::finish()
 void write_workbook_file(const QString& filename, Session& session, const CodesDictionary& colours)
 {
     WorkbookWriter writer(filename, colours);
+    writer.reserve(count_events(session));
     for_each_event(session, [&writer](const Event& event) {
         writer.add(event);
         return true;

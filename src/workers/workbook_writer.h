@@ -39,6 +39,9 @@ public:
     // Unfinished: the temporary file goes and the target stays as it was.
     ~WorkbookWriter();
 
+    // The number of events to come, when known: the summary's records are
+    // then kept without growing (and copying) as they come.
+    void reserve(qint64 events);
     // Adds the next row. Throws ExportFileError.
     void add(const Event& event);
     // Writes the summary, completes the file and gives it its name. Throws

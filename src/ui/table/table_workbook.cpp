@@ -6,6 +6,7 @@
 void write_table_workbook(const QString& filename, const EventTableModel& table, const CodesDictionary& colours)
 {
     WorkbookWriter writer(filename, colours);
+    writer.reserve(table.rowCount());
     for (int row = 0; row < table.rowCount(); ++row)
         writer.add(table.event_at(row));
     writer.finish();
