@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds, once, what the Windows program links against (Qt's qtbase, libmodbus,
-# SQLite, GoogleTest; spdlog and fmt as headers) from Debian's source packages
+# SQLite, zlib, minizip and libxlsxwriter for the workbooks, GoogleTest;
+# spdlog and fmt as headers) from Debian's source packages
 # with the MinGW-w64 cross compiler, into the cache named in env.sh. A component
 # whose folder is complete is reused; one whose build was interrupted goes on
 # where it stopped. Progress goes to the error stream; the standard output is
@@ -91,12 +92,34 @@ source_version() {
   echo "$best"
 }
 
-# Unpacks a source package into $2 (fetched into the cache's download folder).
+# The newest version of source package $1 whose files can be had: one
+# already downloaded, else the first the mirror serves, newest first (the
+# lists may name a security update whose files the mirror no longer holds).
+served_version() {
+  local dl=$MZO_WIN_CACHE/downloads v versions
+  mkdir -p "$dl"
+  versions=$(apt-cache -o Dir::Etc::SourceList=/dev/null \
+      -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" -o Dir::State::Lists="$APT_DIR/lists" \
+      -o Dir::Cache="$APT_DIR/cache" showsrc "$1" 2>/dev/null |
+      awk -v pkg="$1" '/^Package: /{p=$2} /^Version: /{if (p == pkg) print $2}' | sort -u -r -V)
+  for v in $versions; do
+    [ -f "$dl/${1}_${v#*:}.dsc" ] && { echo "$v"; return; }
+  done
+  for v in $versions; do
+    if (cd "$dl" && apt_src source --download-only -qq "$1=$v" >/dev/null 2>&1); then
+      echo "$v"
+      return
+    fi
+  done
+}
+
+# Unpacks a source package into $2 (fetched into the cache's download folder),
+# at version $3 or else the newest.
 unpack_source() {
   local pkg=$1 dest=$2 dl=$MZO_WIN_CACHE/downloads
   mkdir -p "$dl"
-  local version
-  version=$(source_version "$pkg")
+  local version=${3:-}
+  [ -n "$version" ] || version=$(source_version "$pkg")
   (cd "$dl" && apt_src source --download-only -qq "$pkg=$version" >/dev/null)
   local dsc=$dl/${pkg}_${version#*:}.dsc
   rm -rf "$dest"
@@ -111,12 +134,13 @@ prefix_of() {
   echo "$MZO_WIN_CACHE/$1-$v-mingw$(gcc_version)-r$RECIPE"
 }
 
-# Runs "build_<name> SRC PREFIX WORK" unless the component's folder is
+# Runs "build_<name> SRC PREFIX WORK" (the source package $2, at version $3
+# or else the newest) unless the component's folder is
 # complete; the work happens in a folder of its own under builds/, kept until the
 # component is done.
 component() {
-  local name=$1 pkg=$2 version prefix
-  version=$(source_version "$pkg")
+  local name=$1 pkg=$2 version=${3:-} prefix
+  [ -n "$version" ] || version=$(source_version "$pkg")
   [ -n "$version" ] || { log "no source package $pkg found"; exit 1; }
   prefix=$(prefix_of "$name" "$version")
   echo "$prefix" >>"$PREFIXES"
@@ -129,7 +153,7 @@ component() {
   if [ ! -f "$work/.unpacked" ]; then
     rm -rf "$work"
     mkdir -p "$work"
-    unpack_source "$pkg" "$work/src"
+    unpack_source "$pkg" "$work/src" "$version"
     touch "$work/.unpacked"
   fi
   drop_unfinished_outputs "$work"
@@ -232,6 +256,62 @@ build_sqlite() {
     cp "$work/native/sqlite3.h" "$prefix/include/"
 }
 
+# A pkg-config file for a static library built below: $1 prefix, $2 name,
+# $3 Cflags, $4 Libs, $5 Requires.
+write_pc() {
+  mkdir -p "$1/lib/pkgconfig"
+  printf 'prefix=%s\nincludedir=${prefix}/include\nlibdir=${prefix}/lib\n\nName: %s\nDescription: %s\nVersion: 0\nCflags: %s\nLibs: %s\nRequires: %s\n' \
+    "$1" "$2" "$2" "$3" "$4" "$5" >"$1/lib/pkgconfig/$2.pc"
+}
+
+# zlib as a static library (Debian's source has no Windows makefile): its
+# sources compiled as they are.
+build_zlib() {
+  local src=$1 prefix=$2 work=$3
+  mkdir -p "$work/obj" "$prefix/lib" "$prefix/include"
+  local file
+  for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+    trees uncompr zutil; do
+    "$MZO_WIN_HOST-gcc" -O2 -c "$src/$file.c" -o "$work/obj/$file.o"
+  done
+  "$MZO_WIN_HOST-ar" rcs "$prefix/lib/libz.a" "$work"/obj/*.o
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  write_pc "$prefix" zlib '-I${includedir}' '-L${libdir} -lz' ''
+}
+
+# minizip (zip and unzip over zlib) as a static library with its headers in
+# include/minizip, as Debian's libminizip-dev lays them out.
+build_minizip() {
+  local src=$1 prefix=$2 work=$3
+  local zlib
+  zlib=$(prefix_of zlib "$ZLIB_VERSION")
+  mkdir -p "$work/obj" "$prefix/lib" "$prefix/include/minizip"
+  local file
+  for file in ioapi zip unzip; do
+    "$MZO_WIN_HOST-gcc" -O2 -I"$zlib/include" -c "$src/$file.c" -o "$work/obj/$file.o"
+  done
+  "$MZO_WIN_HOST-ar" rcs "$prefix/lib/libminizip.a" "$work"/obj/*.o
+  cp "$src/ioapi.h" "$src/zip.h" "$src/unzip.h" "$src/crypt.h" "$prefix/include/minizip/"
+  # zlib's headers beside them, as in /usr/include: libxlsxwriter's search for
+  # minizip reads its version from there.
+  cp "$zlib/include/zlib.h" "$zlib/include/zconf.h" "$prefix/include/"
+  write_pc "$prefix" minizip '-I${includedir}/minizip' '-L${libdir} -lminizip' 'zlib'
+}
+
+# libxlsxwriter as a static library over the minizip and zlib above (none of
+# the three adds a DLL to the package).
+build_xlsxwriter() {
+  local src=$1 prefix=$2 work=$3
+  local libs
+  libs="$(prefix_of zlib "$ZLIB_VERSION");$(prefix_of minizip "$(source_version minizip)")"
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$libs" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DUSE_SYSTEM_MINIZIP=ON >/dev/null
+  cmake --build "$work/build" -j"$JOBS" >/dev/null
+  cmake --install "$work/build" >/dev/null
+  write_pc "$prefix" xlsxwriter '-I${includedir}' '-L${libdir} -lxlsxwriter' 'minizip zlib'
+}
+
 build_gtest() {
   local src=$1 prefix=$2 work=$3
   cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -280,6 +360,10 @@ fi
 if [ "$only" = all ] || [ "$only" = libs ]; then
   component modbus libmodbus
   component sqlite sqlite3
+  ZLIB_VERSION=$(served_version zlib)
+  component zlib zlib "$ZLIB_VERSION"
+  component minizip minizip
+  component xlsxwriter libxlsxwriter
   component gtest googletest
   component fmt fmtlib
   component spdlog spdlog

@@ -6,10 +6,12 @@
 #include "ui/file_chooser.h"
 #include "ui/main_window_ui.h"
 #include "ui/proposed_files.h"
+#include "ui/table/table_workbook.h"
 #include "ui/table_contents.h"
 #include "ui/waiting_dialogs.h"
 #include "workers/failure_text.h"
 #include "workers/file_exchange.h"
+#include "workers/workbook_writer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,7 +25,10 @@
 namespace {
 
 const QString FILE_DIALOG_CAPTION = QStringLiteral("Выбор папки");
-const QString FILE_DIALOG_FILTER = QStringLiteral("Text files (*.txt)");
+// The text export first: the default, as before the workbook.
+const QString SAVE_DIALOG_FILTER = QStringLiteral("Текст с разделителями (*.txt);;Книга Excel (*.xlsx)");
+const QString OPEN_DIALOG_FILTER =
+    QStringLiteral("Журнал (*.txt *.xlsx *.csv);;Текст с разделителями (*.txt);;Книга Excel (*.xlsx);;Все файлы (*)");
 
 const QString FOLDER_NOT_REMEMBERED_WARNING =
     QStringLiteral("Папку файла запомнить не удалось: при следующем экспорте она не будет предложена.");
@@ -43,10 +48,14 @@ QString export_folder(const std::optional<QString>& remembered)
 
 }  // namespace
 
-FileScreens::FileScreens(const MainWindowUi& ui_param, JobCenter& jobs_param, TableContents& contents_param,
-                         WaitingDialogs& waiting_param, const FileChooser& file_chooser_param, QWidget* window_param)
+FileScreens::FileScreens(const MainWindowUi& ui_param, EventTableModel& model_param,
+                         std::shared_ptr<const CodesDictionary> colours_param, JobCenter& jobs_param,
+                         TableContents& contents_param, WaitingDialogs& waiting_param,
+                         const FileChooser& file_chooser_param, QWidget* window_param)
     : QObject(window_param),
       ui(ui_param),
+      model(model_param),
+      colours(std::move(colours_param)),
       jobs(jobs_param),
       contents(contents_param),
       waiting(waiting_param),
@@ -63,13 +72,17 @@ void FileScreens::save_to_file()
     Session& listing = jobs.listing();
     const QString start = QDir(export_folder(get_save_file_path(listing)))
                               .filePath(export_file_name(QDateTime::currentDateTime(), get_units(listing)));
-    const QString filename = file_chooser.get_save_file_name(window, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
+    const QString filename = file_chooser.get_save_file_name(window, FILE_DIALOG_CAPTION, start, SAVE_DIALOG_FILTER);
     if (filename.isEmpty())
         return;
 
     try {
-        // Every stored event, whatever the table shows.
-        write_data_to_file(filename, listing);
+        // The text: every stored event, whatever the table shows; the
+        // workbook: the rows as the table shows them.
+        if (is_workbook_name(filename))
+            write_table_workbook(filename, model, colours ? *colours : CodesDictionary());
+        else
+            write_data_to_file(filename, listing);
     } catch (const std::exception&) {
         const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
         log_info(text);
@@ -98,7 +111,7 @@ void FileScreens::save_to_file()
 void FileScreens::download_from_file()
 {
     const QString start = get_save_file_path(jobs.listing()).value_or(QString());
-    const QString filename = file_chooser.get_open_file_name(window, FILE_DIALOG_CAPTION, start, FILE_DIALOG_FILTER);
+    const QString filename = file_chooser.get_open_file_name(window, FILE_DIALOG_CAPTION, start, OPEN_DIALOG_FILTER);
     if (filename.isEmpty())
         return;
     // An import already under way has its own waiting notice; a second one

@@ -1,9 +1,15 @@
 #pragma once
-// Export of every stored event to a tab-separated file, and the import of
-// such a file as a job while a waiting notice blocks the window.
+// Export of every stored event to a tab-separated file (or of the shown rows
+// to a workbook), and the import of such a file, or of what a spreadsheet
+// program saved, as a job while a waiting notice blocks the window.
+#include "core/events_codes.h"
+
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class EventTableModel;
 class JobCenter;
 class QWidget;
 class TableContents;
@@ -15,8 +21,10 @@ class FileScreens : public QObject {
     Q_OBJECT
 public:
     // Everything named outlives the screens; boxes are owned by `window`.
-    FileScreens(const MainWindowUi& ui, JobCenter& jobs, TableContents& contents, WaitingDialogs& waiting,
-                const FileChooser& file_chooser, QWidget* window);
+    // `colours`: the table's row colours (null: none).
+    FileScreens(const MainWindowUi& ui, EventTableModel& model, std::shared_ptr<const CodesDictionary> colours,
+                JobCenter& jobs, TableContents& contents, WaitingDialogs& waiting, const FileChooser& file_chooser,
+                QWidget* window);
 
     void save_to_file();
     void download_from_file();
@@ -31,6 +39,8 @@ private:
     bool end_import_wait();
 
     const MainWindowUi& ui;
+    EventTableModel& model;
+    const std::shared_ptr<const CodesDictionary> colours;
     JobCenter& jobs;
     TableContents& contents;
     WaitingDialogs& waiting;

@@ -67,7 +67,7 @@ MainWindow::MainWindow(Session& store_session, const StartupDictionaries& dictio
     contents = new TableContents(ui, *table_model, jobs_, *status_bar, this);
     waiting = new WaitingDialogs(this);
     readings = new ReadingScreens(jobs_, this);
-    files = new FileScreens(ui, jobs_, *contents, *waiting, file_chooser, this);
+    files = new FileScreens(ui, *table_model, dictionaries.table, jobs_, *contents, *waiting, file_chooser, this);
     summary = new SummaryPanel(ui, *table_model, jobs_, *contents, this);
     report = new ReportScreens(*table_model, jobs_, file_chooser, this);
     side_windows = new SideWindows(*this, jobs_, file_chooser);

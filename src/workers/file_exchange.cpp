@@ -1,8 +1,11 @@
 #include "workers/file_exchange.h"
 
+#include "core/delimited_text.h"
 #include "core/events_codes.h"
 #include "core/export_file.h"
+#include "core/sheet_rows.h"
 #include "store/event_stream.h"
+#include "workers/workbook_reader.h"
 
 #include <QFile>
 #include <QHash>
@@ -12,6 +15,100 @@ namespace {
 
 // The export line's field that holds the event code.
 constexpr int CODE_FIELD = export_field_of(column_of(&DecodedEvent::event_code));
+constexpr int CODE_COLUMN = column_of(&DecodedEvent::event_code);
+
+// The bytes that tell a file's format (its first line, or a zip's mark).
+constexpr qint64 HEAD_SIZE = 64 * 1024;
+
+using Descriptions = QHash<qint64, QByteArray>;
+
+QString unknown_code_text(const QString& place, qint64 code)
+{
+    return QStringLiteral("%1: код события %2 отсутствует в файлах сообщений \"%3\" и \"%4\"")
+        .arg(place)
+        .arg(code)
+        .arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE);
+}
+
+// Rows of cells as a spreadsheet wrote them, from a workbook or from text.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual bool next(SheetRow& row) = 0;
+    // The row given is the first of its sheet (or of the text): a header.
+    virtual bool at_header() const = 0;
+    [[noreturn]] virtual void fail_on_row(const QString& reason) const = 0;
+    virtual CellNaming naming() const = 0;
+    virtual bool date1904() const { return false; }
+};
+
+class TextRows : public RowSource {
+public:
+    explicit TextRows(QIODevice& device) : reader_(device) {}
+    bool next(SheetRow& row) override { return reader_.next(row); }
+    bool at_header() const override { return reader_.line_number() == 1; }
+    void fail_on_row(const QString& reason) const override
+    {
+        throw ExportFileError(
+            QStringLiteral("строка %1: %2").arg(reader_.line_number()).arg(reason).toStdString());
+    }
+    CellNaming naming() const override { return CellNaming::Fields; }
+
+private:
+    DelimitedTextReader reader_;
+};
+
+class WorkbookRows : public RowSource {
+public:
+    explicit WorkbookRows(const QString& filename) : reader_(filename) {}
+    bool next(SheetRow& row) override { return reader_.next(row); }
+    bool at_header() const override { return reader_.first_of_sheet(); }
+    void fail_on_row(const QString& reason) const override { reader_.fail_on_row(reason); }
+    CellNaming naming() const override { return CellNaming::Columns; }
+    bool date1904() const override { return reader_.date1904(); }
+
+private:
+    WorkbookReader reader_;
+};
+
+// The events of `rows` into `replacement`: each sheet's first row is its
+// header (a first row that is none is dropped unexamined, and the export's
+// layout taken, as for the export's own files); blank rows are skipped.
+bool read_rows(RowSource& rows, const Descriptions& descriptions, EventsReplacement& replacement,
+               const std::function<bool()>& should_stop)
+{
+    std::optional<SheetLayout> layout;
+    SheetRow row;
+    while (rows.next(row)) {
+        if (should_stop && should_stop())
+            return false;
+        if (rows.at_header()) {
+            try {
+                if (std::optional<SheetLayout> header = layout_of_header(row))
+                    layout = std::move(header);
+            } catch (const ExportLineError& error) {
+                rows.fail_on_row(QString::fromUtf8(error.what()));
+            }
+            if (!layout)
+                layout = export_layout();
+            continue;
+        }
+        if (is_blank(row))
+            continue;
+        DecodedEvent decoded;
+        try {
+            decoded = read_sheet_row(row, *layout, rows.naming(), rows.date1904());
+        } catch (const ExportLineError& error) {
+            rows.fail_on_row(QString::fromUtf8(error.what()));
+        }
+        const auto description = descriptions.constFind(decoded.event_code);
+        if (description == descriptions.constEnd())
+            rows.fail_on_row(
+                unknown_code_text(cell_name(layout->cell_of[CODE_COLUMN], *layout, rows.naming()), decoded.event_code));
+        replacement.add(decoded, *description);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -58,10 +155,30 @@ bool read_data_from_file(const QString& filename, Session& session,
                                   .toStdString());
     // Each code's description in the form the store binds, converted once
     // rather than for every line.
-    QHash<qint64, QByteArray> descriptions;
+    Descriptions descriptions;
     descriptions.reserve(codes.size());
     for (auto code = codes.cbegin(); code != codes.cend(); ++code)
         descriptions.insert(code.key(), code.value().first.toUtf8());
+
+    // A pipe (sequential) is read as the export: a look at its first bytes
+    // would wait until a whole block of them had come.
+    const QByteArray head = file.isSequential() ? QByteArray() : file.peek(HEAD_SIZE);
+    const ImportFormat format =
+        file.isSequential() ? ImportFormat::ExportText : import_format_of(head, file.size() <= head.size());
+    if (format != ImportFormat::ExportText) {
+        std::unique_ptr<RowSource> rows;
+        if (format == ImportFormat::Workbook) {
+            file.close();
+            rows = std::make_unique<WorkbookRows>(filename);
+        } else {
+            rows = std::make_unique<TextRows>(file);
+        }
+        EventsReplacement replacement(session);
+        if (!read_rows(*rows, descriptions, replacement, should_stop) || (should_stop && should_stop()))
+            return false;
+        replacement.commit();
+        return true;
+    }
 
     ExportFileReader reader(file);
     EventsReplacement replacement(session);
@@ -70,12 +187,9 @@ bool read_data_from_file(const QString& filename, Session& session,
             return false;  // the replacement rolls back
         const auto description = descriptions.constFind(decoded->event_code);
         if (description == descriptions.constEnd())
-            reader.fail_on_line(QStringLiteral("поле %1 («%2»): код события %3 отсутствует в файлах "
-                                               "сообщений \"%4\" и \"%5\"")
-                                    .arg(CODE_FIELD)
-                                    .arg(export_field_title(CODE_FIELD))
-                                    .arg(decoded->event_code)
-                                    .arg(PVN_MESSAGES_FILE, MZO_MESSAGES_FILE));
+            reader.fail_on_line(unknown_code_text(
+                QStringLiteral("поле %1 («%2»)").arg(CODE_FIELD).arg(export_field_title(CODE_FIELD)),
+                decoded->event_code));
         replacement.add(*decoded, *description);
     }
     if (should_stop && should_stop())

@@ -1,5 +1,6 @@
 #pragma once
-// Export to and import from the tab-separated export file. Both stream: a file
+// Export to and import from the tab-separated export file (and the import of
+// what spreadsheets save; the workbook export is workers/workbook_writer.h). Both stream: a file
 // of a million events never sits in memory as a whole or as a list of events.
 #include "store/session.h"
 
@@ -22,7 +23,11 @@ void write_data_to_file(const QString& filename, Session& session);
 // all in one transaction of `session`: loads the event-code dictionary afresh
 // from the message files, drops the first line unexamined, reads every
 // further line (description from the fresh dictionary), deletes the earlier
-// events and stores the file's, ids from 1. `should_stop` is asked between
+// events and stores the file's, ids from 1. What a spreadsheet program
+// writes is read too, told from the file's first bytes (core/delimited_text.h):
+// a workbook (workers/workbook_reader.h), UTF-16 or Windows-1251 text,
+// semicolons or commas; its rows are read as core/sheet_rows.h says, and a
+// failure names the row (and the sheet). `should_stop` is asked between
 // lines; when it answers true nothing is stored and false is returned.
 // Returns true once committed. On failure nothing of the file is stored and
 // the earlier events stay; throws ExportFileError (file cannot be opened, is

@@ -9,6 +9,7 @@
 #include "device/ports.h"
 #include "simulator.h"
 #include "store/crud.h"
+#include "workers/workbook_reader.h"
 #include "store/store_failures.h"
 #include "store/store_lock.h"
 #include "support/environment_variable.h"
@@ -122,6 +123,18 @@ TEST_F(MzoReadTest, ThreeUnitsAreReadIntoTheFileAndTheDefaultStoreIsItsOwn)
         EXPECT_EQ(count_events(store), 12);
     }
     EXPECT_EQ(read_bytes(file("3.txt")).count('\n'), 1 + 12);
+
+    // A name ending ".xlsx": the events as a workbook, the header first.
+    const MzoReadRun book = run({"--port", sim.port_name(), "--units", "3", "--out", file("3.xlsx")});
+    EXPECT_EQ(book.status, 0) << book.err.toStdString();
+    QList<qint64> numbers;
+    WorkbookReader reader(file("3.xlsx"));
+    SheetRow row;
+    while (reader.next(row)) {
+        if (!reader.first_of_sheet())
+            numbers << qint64(row.at(0).number);
+    }
+    EXPECT_EQ(numbers.size(), 12);
 
     // A file that cannot be written: status 5, and the events stay in the
     // store of its own, which the message names.

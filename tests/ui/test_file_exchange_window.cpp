@@ -17,8 +17,10 @@
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/filter_codes.h"
 #include "ui/proposed_files.h"
+#include "ui/table/event_table_model.h"
 #include "window_fixture.h"
 #include "workers/file_exchange.h"
+#include "workers/workbook_reader.h"
 
 #include <sqlite3.h>
 
@@ -79,7 +81,9 @@ void write_all(int pipe, const QByteArray& bytes)
 }
 
 const QString CAPTION = QStringLiteral("Выбор папки");
-const QString FILTER = QStringLiteral("Text files (*.txt)");
+const QString SAVE_FILTER = QStringLiteral("Текст с разделителями (*.txt);;Книга Excel (*.xlsx)");
+const QString OPEN_FILTER =
+    QStringLiteral("Журнал (*.txt *.xlsx *.csv);;Текст с разделителями (*.txt);;Книга Excel (*.xlsx);;Все файлы (*)");
 const QByteArray CRLF = "\r\n";
 const QString IMPORT_WARNING = QStringLiteral("[WARNING] - Ошибка чтения данных из файла. Код ошибки: \n ");
 
@@ -286,7 +290,7 @@ TEST_F(FilesWindowTest, ExportWritesEveryStoredEventWhateverTheTableShows)
     EXPECT_TRUE(proposed_in(save_asks[0], workdir.file(QStringLiteral("Documents"))))
         << "the user's documents folder, not the root of the drive";
     EXPECT_TRUE(save_asks[0].start.endsWith(QStringLiteral(" МЗО 1, 3.txt"))) << save_asks[0].start.toStdString();
-    EXPECT_EQ(save_asks[0].filter, FILTER);
+    EXPECT_EQ(save_asks[0].filter, SAVE_FILTER);
 
     const QString reference = workdir.file(QStringLiteral("reference.txt"));
     write_data_to_file(reference, *store);
@@ -342,12 +346,15 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
     std::vector<Case> cases = {
         {"folder does not exist", workdir.file(QStringLiteral("нет папки/Журнал.txt")), false, {}},
         {"name of a folder", folder, false, {}},
+        {"workbook: folder does not exist", workdir.file(QStringLiteral("нет папки/Журнал.xlsx")), false, {}},
     };
     // A disk with room for the temporary file's name but not for its lines.
     SmallFileSystem disk(workdir.file(QStringLiteral("диск")), 64 * 1024);
     if (disk.available() && disk.fill()) {
         cases.push_back({"full disk", workdir.file(QStringLiteral("диск/Журнал.txt")), false,
                          QStringLiteral("No space left on device")});
+        cases.push_back({"workbook: full disk", workdir.file(QStringLiteral("диск/Журнал.xlsx")), false,
+                         QStringLiteral("не удаётся записать файл")});
     } else
         std::cout << "[ skipped  ] full disk: " << disk.why_not.toStdString() << "\n";
     cases.push_back({"listing fails over the earlier file", earlier, true, QStringLiteral("unreadable date_time")});
@@ -380,6 +387,30 @@ TEST_F(FilesWindowTest, FailedExportShowsTheErrorAndKeepsTheRememberedPathAndThe
     }
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFileInfo::exists(workdir.file(QStringLiteral("нет папки"))));
+}
+
+// A name ending ".xlsx" (any case, whichever type the dialog showed)
+// writes a workbook of the rows the table shows, in the order shown.
+TEST_F(FilesWindowTest, AWorkbookHoldsTheShownRowsInTheirOrder)
+{
+    files_window();
+    store_earlier_events();
+    ui().btn_save_to_file->setEnabled(true);
+    ui().table->sortByColumn(EventTableModel::NUMBER, Qt::DescendingOrder);
+    ASSERT_EQ(shown_numbers(), (QList<qint64>{903, 902, 901}));
+
+    answer = workdir.file(QStringLiteral("Журнал.XLSX"));
+    const Seen seen = click_answering_box(ui().btn_save_to_file);
+    EXPECT_EQ(seen.box_text, QStringLiteral("Файл по адресу %1 успешно создан").arg(answer));
+    EXPECT_EQ(get_save_file_path(*store), answer);
+    QList<qint64> numbers;
+    WorkbookReader reader(answer);
+    SheetRow row;
+    while (reader.next(row)) {
+        if (!reader.first_of_sheet())
+            numbers << qint64(row.at(0).number);
+    }
+    EXPECT_EQ(numbers, (QList<qint64>{903, 902, 901}));
 }
 
 // The file is written, but the store does not take its folder: the export
@@ -455,7 +486,7 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     ASSERT_EQ(open_asks.size(), 2);
     EXPECT_EQ(open_asks[0].caption, CAPTION);
     EXPECT_EQ(open_asks[0].start, remembered);
-    EXPECT_EQ(open_asks[0].filter, FILTER);
+    EXPECT_EQ(open_asks[0].filter, OPEN_FILTER);
     EXPECT_EQ(seen.waiting, QStringList{QStringLiteral("Загрузка: Подождите, идет загрузка данных из файла")});
     EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
     EXPECT_EQ(seen.box_text, QStringLiteral("Данные из файла %1 успешно загружены").arg(path));
@@ -500,8 +531,8 @@ TEST_F(FilesWindowTest, FailedImportKeepsTheEarlierEventsAndShowsThemAgain)
         {"bad number on the last line", good + export_line(3, "x1", "3") + CRLF, "строка 4: поле 4 («МЗО-И»)"},
         {"unknown code", good + export_line(3, "1", "999") + CRLF, "строка 4: поле 8 («Код события»): код события 999"},
         {"empty line after the header", export_file({"", export_line(1)}), "строка 2: в строке мало полей"},
-        {"Cyrillic Windows code page", cp1251->fromUnicode(QString::fromUtf8(good)),
-         "строка 1: текст не в кодировке UTF-8"},
+        {"a UTF-8 file with a line that is not", good + cp1251->fromUnicode(QStringLiteral("3\tПожар")) + CRLF,
+         "строка 4: текст не в кодировке UTF-8"},
         {"missing file", QByteArray(), "не удаётся открыть файл"},
     };
     for (const Case& c : cases) {

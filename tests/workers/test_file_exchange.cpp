@@ -269,8 +269,8 @@ TEST_F(FileExchange, ImportFilesAgainstTheOutcome)
          "строка 4: поле 1 («Дата и время») не является датой и временем"},
         {"unknown code on the last line", good + export_line(3, "1", "999") + crlf, {},
          "строка 4: поле 8 («Код события»): код события 999 отсутствует в файлах сообщений"},
-        {"Cyrillic Windows code page", cp1251->fromUnicode(QString::fromUtf8(good)), {},
-         "строка 1: текст не в кодировке UTF-8"},
+        {"Cyrillic Windows code page, as a spreadsheet saves it", cp1251->fromUnicode(QString::fromUtf8(good)),
+         {1, 2}, nullptr},
         {"invalid UTF-8 in a description", good + export_line(3) + "\xD0" + crlf, {}, "строка 4: текст не в кодировке UTF-8"},
     };
     const QString path = workdir.file(QStringLiteral("import.txt"));

@@ -22,6 +22,7 @@
 #include "workers/failure_text.h"
 #include "workers/file_exchange.h"
 #include "workers/reading_worker.h"
+#include "workers/workbook_writer.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -154,12 +155,16 @@ int end_interrupted(const ReadArguments& arguments, RunStore& store, Console& co
     return EXIT_INTERRUPTED;
 }
 
-// The window's export of every stored event; false when the file could not be written.
-bool export_events(const QString& filename, Session& session, Console& console)
+// The window's export of every stored event (a workbook for a name ending
+// ".xlsx", rows in their table colours); false when the file could not be written.
+bool export_events(const QString& filename, Session& session, const CodesDictionary& colours, Console& console)
 {
     log_info(QStringLiteral("Старт экспорта журнала в файл."));
     try {
-        write_data_to_file(filename, session);
+        if (is_workbook_name(filename))
+            write_workbook_file(filename, session, colours);
+        else
+            write_data_to_file(filename, session);
     } catch (...) {
         const QString text = QStringLiteral("Ошибка при создании файла по адресу %1").arg(filename);
         const QString cause = failure_text(std::current_exception(), FailureAudience::log);
@@ -233,7 +238,7 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     console.line(results_table_text(run.results()));
     console.line(QStringLiteral("Итого записей: %1").arg(count_events(jobs.store())));
     console.line(QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(run.run_seconds())));
-    const bool exported = export_events(arguments.out, jobs.store(), console);
+    const bool exported = export_events(arguments.out, jobs.store(), *codes, console);
     if (!exported && store.own_folder) {
         // Nothing read is lost: the store of its own stays where it is.
         store.own_folder->setAutoRemove(false);

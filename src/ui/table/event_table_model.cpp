@@ -1,5 +1,6 @@
 #include "ui/table/event_table_model.h"
 
+#include "core/colour_names.h"
 #include "core/naive_seconds.h"
 
 #include <QBrush>
@@ -9,9 +10,6 @@
 #include <numeric>
 
 namespace {
-
-// The code whose colour stands in for a code that the dictionary lacks.
-constexpr qint64 FALLBACK_COLOUR_CODE = 148;
 
 // The enum names the columns of EVENT_COLUMNS in its order.
 static_assert(EventTableModel::COLUMN_COUNT == EVENT_COLUMN_COUNT,
@@ -134,14 +132,7 @@ QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, i
 
 QString EventTableModel::colour_for(qint64 event_code) const
 {
-    if (!codes_)
-        return {};
-    auto entry = codes_->constFind(event_code);
-    if (entry == codes_->constEnd())
-        entry = codes_->constFind(FALLBACK_COLOUR_CODE);
-    if (entry == codes_->constEnd())
-        return {};
-    return entry->second.toLower();
+    return codes_ ? row_colour_name(*codes_, event_code) : QString();
 }
 
 quint32 EventTableModel::look_for(qint64 event_code, const QString& description)

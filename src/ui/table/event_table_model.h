@@ -69,6 +69,7 @@ public:
     SummaryLook summary_look(quint32 look) const override;
 
     int shown_event_count() const override { return rowCount(); }
+    // The event row `row` shows (its id not kept: 0).
     Event shown_event(int row) const override;
     QString shown_colour(int row) const override;
 

@@ -1,5 +1,6 @@
 // The event table's model: its cells and colours, the two fills, and sorting
 // as a table widget sorts.
+#include "core/colour_names.h"
 #include "ui/styles.h"
 #include "ui/table/event_table_model.h"
 #include "ui/table/table_rows.h"
@@ -168,3 +169,35 @@ TEST(EventTableRows, SortsLikeATableWidget)
 }
 
 }  // namespace
+
+// The workbook fills a row with the colour the table paints it: every name
+// QColor knows (any case, with blanks), the hexadecimal forms, and none for
+// a name QColor refuses or one it paints transparent.
+TEST(EventTableRows, WorkbookColoursAreTheTablesColours)
+{
+    QStringList names = QColor::colorNames();
+    names << QStringLiteral("LightGreen") << QStringLiteral("light green") << QStringLiteral(" red ")
+          << QStringLiteral("#abc") << QStringLiteral("#a1B2c3") << QStringLiteral("#80a1b2c3")
+          << QStringLiteral("#12345") << QStringLiteral("нет такого") << QString() << QStringLiteral("#ggg");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QColor table(name.trimmed());
+        const std::optional<quint32> workbook = colour_rgb(name);
+        const bool painted = table.isValid() && table.alpha() != 0;
+        ASSERT_EQ(workbook.has_value(), painted);
+        if (painted)
+            EXPECT_EQ(*workbook, table.rgb() & 0xFFFFFF);
+    }
+}
+
+// What the workbook export reads from a row is the event the row was made of.
+TEST(EventTableRows, EventOfARowIsTheEventItShows)
+{
+    Table table;
+    const Event event = make_event(70000, "2024.12.31 23:59:59", 3, 40, 2, 4294967295, "Пожар");
+    fill_table_rows(table.view, make_event(1, "2024.01.01 00:00:00", 101));
+    fill_table_rows(table.view, event);
+    table.model.sort(EventTableModel::NUMBER, Qt::DescendingOrder);
+    Event shown = table.model.shown_event(0);
+    EXPECT_EQ(shown, event);
+}
