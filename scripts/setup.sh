@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build, the program and the tests need (Debian 12, as root),
-# the spreadsheet program that only the tests use, and clang-14 with its sanitizer and fuzzer run-times and llvm-symbolizer for
-# the sanitizer and fuzz builds.
+# the spreadsheet program that only the tests use, and clang-14 with its
+# sanitizer and fuzzer run-times and llvm-symbolizer for the sanitizer and
+# fuzz builds.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""

@@ -18,7 +18,9 @@
 #       its text (pdftotext) holds the header, each unit's count and the
 #       same event rows, in the same order, as the Linux program's report;
 #   (e) the installed mzo-read.exe finds units 1-3 on COM5 by a scan and
-#       reads them into a file equal to the Linux program's export;
+#       reads them into a file equal to the Linux program's export, and into a
+#       workbook that LibreOffice (headless, when installed) reads as the same
+#       cells as the Linux mzo-read's workbook of the same units;
 #   (f) at 150 %: with the fonts at 144 dpi (Wine's LogPixels, as Windows
 #       sets it), the installed program reads units 1-3 and the stand-in
 #       finds, from the widgets themselves, no cut text: no header, date-time
@@ -62,7 +64,7 @@ if ! dpkg-query -W -f='${Status}' qtbase5-dev libqt5serialport5-dev libmodbus-de
     grep -q 'ok installed.*ok installed.*ok installed'; then
   bash scripts/setup.sh
 fi
-BUILD_DIR=$linux_build bash scripts/build.sh mzo mzo-sim mzo_stand_in >/dev/null
+BUILD_DIR=$linux_build bash scripts/build.sh mzo mzo-read mzo-sim mzo_stand_in >/dev/null
 
 pids=()
 cleanup() {
@@ -100,6 +102,10 @@ start_sim "$out/ttyMZO-linux" "$out/sim-linux.log"
   fail "the Linux program's reference run (see $out/linux-run.log)"
 grep -q '^box Успешно' "$out/linux-report.txt" || fail "the Linux program did not export: $(cat "$out/linux-report.txt")"
 [ -f "$out/linux-report.pdf" ] || fail "the Linux program wrote no report: $(cat "$out/linux-report.txt")"
+(cd "$out/linux-run" &&
+  timeout 300 "$linux_build/tools/mzo-read/mzo-read" --port "$out/ttyMZO-linux" --units 1-3 \
+    --out "$out/linux-export.xlsx" >"$out/linux-mzo-read-xlsx.log" 2>&1) ||
+  fail "the Linux mzo-read's workbook (see $out/linux-mzo-read-xlsx.log)"
 
 # The events' rows of a report's text ("№ date time МЗО-И ..."), one a line.
 report_rows() {
@@ -344,6 +350,29 @@ PY
     echo "ok   mzo-read.exe: $(grep -c '^[0-9].*Успешно' "$out/mzo-read.out") units read, its file equal to the Linux program's export"
   else
     fail "mzo-read.exe's file differs from the Linux export (see $out/mzo-read.out)"
+  fi
+  book=$out/mzo-read-export.xlsx
+  run_wine mzo-read-xlsx "$install_dir" 300 wine mzo-read.exe --port COM5 --units 1-3 --out "$(winpath "$book")" ||
+    fail "mzo-read.exe --out .xlsx ended with status $? (see $out/mzo-read-xlsx.out)"
+  if command -v soffice >/dev/null; then
+    # Each workbook's first sheet as LibreOffice reads it: comma-separated UTF-8.
+    rm -rf "$out/csv"
+    for side in windows linux; do
+      file=$book
+      [ "$side" = linux ] && file=$out/linux-export.xlsx
+      mkdir -p "$out/csv/$side"
+      timeout 180 soffice -env:UserInstallation="file://$out/libreoffice-profile" --headless \
+        --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir "$out/csv/$side" "$file" \
+        >"$out/soffice-$side.log" 2>&1 || fail "LibreOffice did not read the $side workbook (see $out/soffice-$side.log)"
+    done
+    windows_csv=$out/csv/windows/mzo-read-export.csv
+    if [ -s "$windows_csv" ] && cmp "$windows_csv" "$out/csv/linux/linux-export.csv"; then
+      echo "ok   mzo-read.exe's workbook: LibreOffice reads $(($(wc -l <"$windows_csv") - 1)) rows, each cell as the Linux program's"
+    else
+      fail "mzo-read.exe's workbook as LibreOffice reads it differs from the Linux program's (see $out/csv)"
+    fi
+  else
+    echo "skip mzo-read.exe's workbook in LibreOffice: soffice is not installed"
   fi
 
   # --- (f) at 150 %: nothing cut at 144 dpi. -------------------------------------

@@ -185,8 +185,9 @@ TEST(EventTableRows, WorkbookColoursAreTheTablesColours)
         const std::optional<quint32> workbook = colour_rgb(name);
         const bool painted = table.isValid() && table.alpha() != 0;
         ASSERT_EQ(workbook.has_value(), painted);
-        if (painted)
+        if (painted) {
             EXPECT_EQ(*workbook, table.rgb() & 0xFFFFFF);
+        }
     }
 }
 
