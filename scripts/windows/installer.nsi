@@ -22,6 +22,9 @@ SetCompressor /SOLID lzma
 !define MUI_UNICON "${STAGE}\mzo.ico"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\mzo.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Запустить ${APP_NAME}"
+; The last page says which message files were kept ($MessagesText is empty
+; when none was).
+!define MUI_FINISHPAGE_TEXT "${APP_NAME} установлен.$MessagesText"
 !define MUI_UNCOMPONENTSPAGE_TEXT_TOP "Программа удаляется всегда. База событий и журнал работы остаются, если не отметить их."
 
 !insertmacro MUI_PAGE_DIRECTORY
@@ -32,6 +35,50 @@ SetCompressor /SOLID lzma
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
+; Message files the user changed (codes added to them) survive an update and
+; an uninstall. The installer notes each shipped file's time in the
+; registry; a file whose time differs from the note (or with no note, from
+; an installer before this one) counts as the user's: an update keeps it and
+; puts the new one beside it as <name>.new, an uninstall leaves it.
+Var MessagesKept
+Var MessagesText
+
+!macro KEEP_USER_MESSAGES NAME ID
+  IfFileExists "$INSTDIR\messages\${NAME}" 0 keep_done_${ID}
+  GetFileTime "$INSTDIR\messages\${NAME}" $0 $1
+  ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "MessagesTime ${NAME}"
+  StrCmp "$0:$1" $2 keep_done_${ID}
+  Delete "$INSTDIR\messages\${NAME}.user"
+  Rename "$INSTDIR\messages\${NAME}" "$INSTDIR\messages\${NAME}.user"
+  StrCpy $MessagesKept "$MessagesKept ${NAME}"
+  keep_done_${ID}:
+!macroend
+
+; After the files are in place: a kept file back in its place, the new one
+; beside it; otherwise the new file's time noted.
+!macro PLACE_MESSAGES NAME ID
+  IfFileExists "$INSTDIR\messages\${NAME}.user" 0 place_new_${ID}
+  Delete "$INSTDIR\messages\${NAME}.new"
+  Rename "$INSTDIR\messages\${NAME}" "$INSTDIR\messages\${NAME}.new"
+  Rename "$INSTDIR\messages\${NAME}.user" "$INSTDIR\messages\${NAME}"
+  Goto place_done_${ID}
+  place_new_${ID}:
+  GetFileTime "$INSTDIR\messages\${NAME}" $0 $1
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "MessagesTime ${NAME}" "$0:$1"
+  place_done_${ID}:
+!macroend
+
+; An uninstall removes a message file only when it is the one installed.
+!macro REMOVE_UNCHANGED_MESSAGES NAME ID
+  IfFileExists "$INSTDIR\messages\${NAME}" 0 remove_done_${ID}
+  GetFileTime "$INSTDIR\messages\${NAME}" $0 $1
+  ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "MessagesTime ${NAME}"
+  StrCmp "$0:$1" $2 0 remove_done_${ID}
+  Delete "$INSTDIR\messages\${NAME}"
+  remove_done_${ID}:
+  Delete "$INSTDIR\messages\${NAME}.new"
+!macroend
+
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${APP_NAME}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${APP_NAME}"
@@ -40,8 +87,16 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 
 Section "Программа"
   SectionIn RO
+  StrCpy $MessagesKept ""
+  !insertmacro KEEP_USER_MESSAGES "PVN_Messages.txt" pvn
+  !insertmacro KEEP_USER_MESSAGES "MZO_Messages.txt" mzo
   SetOutPath "$INSTDIR"
   File /r "${STAGE}\*.*"
+  !insertmacro PLACE_MESSAGES "PVN_Messages.txt" pvn
+  !insertmacro PLACE_MESSAGES "MZO_Messages.txt" mzo
+  StrCpy $MessagesText ""
+  StrCmp $MessagesKept "" +2
+  StrCpy $MessagesText "$\r$\n$\r$\nИзменённые вами файлы сообщений сохранены:$MessagesKept (папка messages). Новые файлы из этой версии лежат рядом с окончанием .new: перенесите из них новые коды в свои файлы."
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; A shortcut's working directory is the output path at its creation.
@@ -79,7 +134,10 @@ Section "un.Программа"
   Delete "$INSTDIR\*.dll"
   RMDir /r "$INSTDIR\platforms"
   RMDir /r "$INSTDIR\translations"
-  RMDir /r "$INSTDIR\messages"
+  ; Message files the user changed stay, and with them their folder.
+  !insertmacro REMOVE_UNCHANGED_MESSAGES "PVN_Messages.txt" pvn
+  !insertmacro REMOVE_UNCHANGED_MESSAGES "MZO_Messages.txt" mzo
+  RMDir "$INSTDIR\messages"
   RMDir /r "$INSTDIR\logo"
   RMDir /r "$INSTDIR\docs"
   Delete "$INSTDIR\uninstall.exe"
