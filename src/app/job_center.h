@@ -19,12 +19,18 @@
 // - One memory of unacknowledged packets for every device worker.
 // - The sent and received totals have one feeder, add_traffic, which every
 //   job's traffic reaches.
+// - Every reading run (whole or cut short, the program's end included) and
+//   every monitoring session is kept in the archive (app/reading_archive.h),
+//   written in a thread of its own once the run has ended, so that the
+//   results show at once. The store is touched by the next job (emptied,
+//   replaced) only once that write has ended.
 // It shows nothing and runs no modal loop of a face; its waits run a local
 // event loop that leave() ends.
 #include "app/events_origin.h"
 #include "app/file_import.h"
 #include "app/line_scan.h"
 #include "app/monitoring.h"
+#include "app/reading_archive.h"
 #include "app/reading_run.h"
 #include "core/events_codes.h"
 #include "core/models.h"
@@ -33,6 +39,7 @@
 #include "workers/unacknowledged_packets.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -94,11 +101,22 @@ public:
     qint64 received_total() const { return received_total_; }
     const EventsOrigin& events_origin() const { return events_origin_; }
 
+    // The archive of the runs; its failures are for the faces to show.
+    ReadingArchive& archive() { return archive_; }
+    // The source an entry of a reading run names: «Чтение» unless mzo-read
+    // says otherwise.
+    void set_reading_source(const QString& source) { reading_source_ = source; }
+
     // Starts a reading run of `adresses`: logs the attempt; refused without
     // a port or while monitoring runs; waits for a free line; empties the
     // store (a store that cannot be written is a refusal, and everything
     // stays as it was); then store_emptied and the run's first unit.
-    JobStart start_reading(const QList<int>& adresses);
+    //
+    // `add_to_read` («Добавить к прочитанному»): the store is not emptied;
+    // the earlier rows of each address read are deleted instead (the others
+    // stay), store_emptied and then events_to_show give the faces what
+    // stays, and the results of the other addresses stay in the origin.
+    JobStart start_reading(const QList<int>& adresses, bool add_to_read = false);
     // Monitoring of unit 1: refused without a port; waits for a free line.
     JobStart start_monitoring();
     // Does not wait for the worker to end; the waits of the next job do.
@@ -107,6 +125,9 @@ public:
     // once (monitoring's rows are held); otherwise it waits for a free line.
     // Refused silently while an import is under way.
     JobStart start_import(const QString& filename);
+    // The import of an archive entry's events file; once it has succeeded the
+    // origin is the reading the entry kept, with its units' results.
+    JobStart open_archive_entry(const ArchiveEntry& entry);
     // Returns once a stopped monitoring worker has let go of the port (at
     // once when none holds it); false when the program is leaving.
     bool wait_for_free_line();
@@ -145,6 +166,13 @@ private:
     void note_reading_end();
     void note_import(const QString& filename);
     void note_monitoring_row();
+    void note_unit_start(int adress);
+    void note_reading_row(const Event& event);
+    void note_monitoring_stored(const Event& event);
+    void archive_monitoring();
+    // The reading run's entry with the units' outcomes so far; a unit
+    // without one was cut short ("Отмена").
+    ArchiveEntry finished_reading_entry() const;
 
     Session& store_;
     std::optional<Session> listing_;
@@ -162,6 +190,19 @@ private:
     qint64 sent_total_ = 0;
     qint64 received_total_ = 0;
     EventsOrigin events_origin_;
+
+    ReadingArchive archive_;
+    QString reading_source_ = ARCHIVE_SOURCE_READING;
+    // The entries of the run and the monitoring under way.
+    std::optional<ArchiveEntry> reading_entry_;
+    std::optional<ArchiveEntry> monitoring_entry_;
+    // The entry an import under way opens.
+    std::optional<ArchiveEntry> opened_entry_;
+    // The rows each address gave the set of readings the store holds (since
+    // its last emptying), and whether the run under way adds to it.
+    QMap<int, std::pair<qint64, qint64>> set_rows_;
+    bool adding_to_read_ = false;
+    QList<MZOReadingResult> earlier_results_;
     // The wait for the line under way, ended by leave().
     QEventLoop* line_wait = nullptr;
     bool left_ = false;

@@ -258,6 +258,39 @@ qint64 count_events(Session& session)
     return query.column_int64(0);
 }
 
+qint64 last_event_id(Session& session)
+{
+    Statement query(session, "SELECT coalesce(max(id), 0) FROM event");
+    query.step();
+    return query.column_int64(0);
+}
+
+void delete_events_between(Session& session, qint64 first_id, qint64 last_id)
+{
+    Statement query(session, "DELETE FROM event WHERE id BETWEEN ?1 AND ?2");
+    query.bind(1, first_id);
+    query.bind(2, last_id);
+    query.step();
+}
+
+std::optional<qint64> find_last_event_id(Session& session, qint64 first_id, qint64 last_id,
+                                         const DecodedEvent& event)
+{
+    if (!event.date_time.isValid())
+        return std::nullopt;
+    Statement query(session,
+                    "SELECT id FROM event WHERE id BETWEEN ?1 AND ?2 AND number = ?3 AND date_time = ?4 "
+                    "AND event_code = ?5 ORDER BY id DESC LIMIT 1");
+    query.bind(1, first_id);
+    query.bind(2, last_id);
+    query.bind(3, event.number);
+    query.bind(4, datetime_to_db_text(event.date_time));
+    query.bind(5, event.event_code);
+    if (!query.step())
+        return std::nullopt;
+    return query.column_int64(0);
+}
+
 QList<Event> get_all_events(Session& session)
 {
     Statement query(session, select_events_sql("ORDER BY id").c_str());

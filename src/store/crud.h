@@ -52,6 +52,16 @@ QList<Event> insert_events(Session& session, const QList<Event>& events);
 void clear_events_db(Session& session);
 
 qint64 count_events(Session& session);
+// The highest stored id; 0 when the store is empty.
+qint64 last_event_id(Session& session);
+// Deletes the stored events of ids first_id..last_id (one unit's rows).
+void delete_events_between(Session& session, qint64 first_id, qint64 last_id);
+// The id of the newest stored event among ids first_id..last_id whose
+// number, date and time and code are `event`'s; nothing when there is none.
+// One query, without listing the events: a unit's previous reading is found
+// in a million rows.
+std::optional<qint64> find_last_event_id(Session& session, qint64 first_id, qint64 last_id,
+                                         const DecodedEvent& event);
 QList<Event> get_all_events(Session& session);
 // Every distinct (event_code, description) pair, in no particular order.
 QList<QPair<qint64, QString>> get_distinct_codes(Session& session);

@@ -13,12 +13,12 @@ constexpr int PAGE_SIZE = 1000;
 
 }  // namespace
 
-void for_each_event(Session& session, const std::function<bool(const Event&)>& visit)
+void for_each_event(Session& session, const std::function<bool(const Event&)>& visit, qint64 after_id)
 {
     Statement page(session, select_events_sql("WHERE id > ?1 ORDER BY id LIMIT ?2").c_str());
     QVector<Event> events;
     events.reserve(PAGE_SIZE);
-    qint64 last_id = std::numeric_limits<qint64>::min();
+    qint64 last_id = after_id;
     for (;;) {
         events.clear();
         page.bind(1, last_id);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 class Statement;
@@ -21,7 +22,10 @@ class Transaction;
 // another connection commits meanwhile are visited when their ids come after
 // the last page read. `visit` returns false to end the listing early.
 // Throws DatabaseError; a throwing `visit` ends the listing too.
-void for_each_event(Session& session, const std::function<bool(const Event&)>& visit);
+// `after_id`: only events whose id is above it (an archive entry of the rows a
+// job added).
+void for_each_event(Session& session, const std::function<bool(const Event&)>& visit,
+                    qint64 after_id = std::numeric_limits<qint64>::min());
 
 // Replaces every stored event within one transaction of `session`. The
 // constructor takes the write lock (BEGIN IMMEDIATE, waiting as the session's

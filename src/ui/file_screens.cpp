@@ -1,5 +1,7 @@
 #include "ui/file_screens.h"
 
+#include "ui/dialogs/archive_dialog.h"
+
 #include "app/job_center.h"
 #include "log/logs_configs.h"
 #include "store/crud.h"
@@ -119,11 +121,26 @@ void FileScreens::download_from_file()
     // so the table is emptied before any of them.
     if (!jobs.start_import(filename).started)
         return;
+    follow_import();
+}
+
+void FileScreens::follow_import()
+{
     // The table shows the file's rows once the import has replaced the store.
     ui.table->setSortingEnabled(false);
     contents.clear();
     // The end's receivers close the notice.
     waiting.run_import_wait();
+}
+
+void FileScreens::show_archive()
+{
+    ArchiveDialog dialog(window);
+    connect(&dialog, &ArchiveDialog::open_requested, this, [this](const ArchiveEntry& entry) {
+        if (jobs.open_archive_entry(entry).started)
+            follow_import();
+    });
+    dialog.exec();
 }
 
 bool FileScreens::end_import_wait()

@@ -28,6 +28,11 @@ public:
 
     void save_to_file();
     void download_from_file();
+    // «Архив»: the window «Архив чтений»; an entry opened there is imported
+    // as a file is.
+    void show_archive();
+    // The import of `filename` under way: the table emptied, the notice shown.
+    void follow_import();
     // The import's end: succeeded, failed.
     void show_import_success(const QString& filename);
     void show_import_failure();

@@ -82,6 +82,7 @@ MainWindow::MainWindow(Session& store_session, const StartupDictionaries& dictio
     connect(ui.btn_save_to_file, &QPushButton::clicked, this, &MainWindow::save_to_file);
     connect(ui.btn_download_from_file, &QPushButton::clicked, this, &MainWindow::download_from_file);
     connect(ui.btn_report, &QPushButton::clicked, report, &ReportScreens::write_report);
+    connect(ui.btn_archive, &QPushButton::clicked, files, &FileScreens::show_archive);
     connect(ui.btn_filter, &QPushButton::clicked, this, &MainWindow::filter);
     for (QDateTimeEdit* edit : {ui.filter_datetime_from, ui.filter_datetime_to})
         connect(edit, &QDateTimeEdit::dateTimeChanged, this, &MainWindow::update_filter);
@@ -133,8 +134,15 @@ MainWindow::MainWindow(Session& store_session, const StartupDictionaries& dictio
     connect(&file_import, &F::succeeded, this, &MainWindow::stop_downloading_from_file_after_finish);
     connect(&file_import, &F::failed, this, [this] { downloading_from_file_error(); });
 
+    // The archive's failures are the user's to know; what was read stays.
+    connect(&jobs_.archive(), &ReadingArchive::failed, this,
+            [this](const QString& message) { QMessageBox::warning(this, QStringLiteral("Ошибка"), message); });
+
     // The window's writes wait only briefly for another program's lock.
     store_session.set_busy_timeout(WINDOW_BUSY_TIMEOUT);
+    // What the store holds and no archive entry does (a run a crash, a
+    // power cut or a killed process cut short) is kept before it is emptied.
+    jobs_.archive().recover(store_session.path());
     if (!write_store(nullptr, store_session.path(), [&store_session] { clear_events_db(store_session); },
                      THEN_RESTART)) {
         start_up_ = StartUp::events_not_cleared;
@@ -149,7 +157,11 @@ MainWindow::MainWindow(Session& store_session, const StartupDictionaries& dictio
     ui.filter_mzo->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+// The jobs' end may still write an archive entry: no box of this window for it.
+MainWindow::~MainWindow()
+{
+    disconnect(&jobs_.archive(), nullptr, this, nullptr);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {

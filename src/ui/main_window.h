@@ -73,7 +73,7 @@ public:
     // Reading run: clears the store and the table, reads the units one after
     // another, shows the results; returns when the user has closed them.
     // Refused without a port or while monitoring runs.
-    void start_reading_all_mzo(const QList<int>& adresses);
+    void start_reading_all_mzo(const QList<int>& adresses, bool add_to_read = false);
     void add_rows_in_results_reading_table();
 
 public slots:

@@ -82,9 +82,9 @@ void MainWindow::select_mzo_adress()
     readings->select_mzo_adress();
 }
 
-void MainWindow::start_reading_all_mzo(const QList<int>& adresses)
+void MainWindow::start_reading_all_mzo(const QList<int>& adresses, bool add_to_read)
 {
-    readings->start_reading_all_mzo(adresses);
+    readings->start_reading_all_mzo(adresses, add_to_read);
 }
 
 void MainWindow::start_reading_one_mzo(int adress)

@@ -192,14 +192,16 @@ QLayout* build_statusbar_row(MainWindowUi& ui)
     make(ui.btn_summary, QStringLiteral("Сводка"));
     ui.btn_summary->setCheckable(true);
     make(ui.btn_report, QStringLiteral("Отчёт"));
+    make(ui.btn_archive, QStringLiteral("Архив"));
 
     // Right to left: the first item sits at the right edge, so the stretch
     // added first keeps the widgets packed at the left.
     auto row = new QHBoxLayout;
     row->setDirection(QBoxLayout::RightToLeft);
-    // The summary and the report at the right end, apart from the rest.
+    // The archive, the summary and the report at the right end, apart from the rest.
     row->addWidget(ui.btn_report);
     row->addWidget(ui.btn_summary);
+    row->addWidget(ui.btn_archive);
     row->addStretch(0);
     row->addWidget(ui.label_monitoring_process_in_progress);
     row->addSpacing(30);
@@ -237,7 +239,7 @@ void name_widgets(MainWindowUi& ui)
         FIELD(label_rx), FIELD(rx), FIELD(label_trans_packets), FIELD(label_rec_packets),
         FIELD(label_count_of_log_entries), FIELD(label_session_time),
         FIELD(label_monitoring_process_in_progress), FIELD(views), FIELD(summary_view),
-        FIELD(btn_summary), FIELD(btn_report),
+        FIELD(btn_summary), FIELD(btn_report), FIELD(btn_archive),
     };
 #undef FIELD
     for (const auto& [widget, name] : fields)

@@ -59,6 +59,7 @@ struct MainWindowUi {
     // At the row's right end: the summary in the table's place, and the report
     QPushButton* btn_summary = nullptr;
     QPushButton* btn_report = nullptr;
+    QPushButton* btn_archive = nullptr;
 
     // Builds the three rows (toolbar, table over `table_model`, status bar)
     // into a new central widget of `window`, with their texts, sizes and

@@ -69,9 +69,9 @@ bool ReadingScreens::wait_for_free_line()
     return jobs.wait_for_free_line();
 }
 
-void ReadingScreens::start_reading_all_mzo(const QList<int>& adresses)
+void ReadingScreens::start_reading_all_mzo(const QList<int>& adresses, bool add_to_read)
 {
-    const JobStart start = jobs.start_reading(adresses);
+    const JobStart start = jobs.start_reading(adresses, add_to_read);
     if (!start.started) {
         if (!start.refusal.isEmpty())
             QMessageBox::warning(window, ERROR_TITLE, start.refusal);

@@ -35,7 +35,7 @@ public:
     // Reads the units, shows the results; returns when the user has closed
     // them. A refusal (no port, monitoring runs, a store that cannot be
     // written) is told in a box.
-    void start_reading_all_mzo(const QList<int>& adresses) override;
+    void start_reading_all_mzo(const QList<int>& adresses, bool add_to_read = false) override;
     QString line_scan_port() const override;
     bool is_monitoring_running() const override;
     bool wait_for_free_line() override;

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace {
 
 // The export line's field that holds the event code.
@@ -114,6 +116,12 @@ bool read_rows(RowSource& rows, const Descriptions& descriptions, EventsReplacem
 
 void write_data_to_file(const QString& filename, Session& session)
 {
+    write_events_to_file(filename, session, std::numeric_limits<qint64>::min());
+}
+
+qint64 write_events_to_file(const QString& filename, Session& session, qint64 first_id,
+                            const std::function<bool(qint64 id)>& wanted)
+{
     QSaveFile save_file(filename);
     QFile direct_file(filename);
     QFileDevice* file = &save_file;
@@ -127,10 +135,18 @@ void write_data_to_file(const QString& filename, Session& session)
         file = &direct_file;
     }
     ExportFileWriter writer(*file);
-    for_each_event(session, [&writer](const Event& event) {
-        writer.write(event);
-        return true;
-    });
+    qint64 written_events = 0;
+    const qint64 after_id = first_id == std::numeric_limits<qint64>::min() ? first_id : first_id - 1;
+    for_each_event(
+        session,
+        [&writer, &wanted, &written_events](const Event& event) {
+            if (!wanted || wanted(event.id)) {
+                writer.write(event);
+                ++written_events;
+            }
+            return true;
+        },
+        after_id);
     writer.finish();
     // QSaveFile::commit() puts the file in place even when the last buffered
     // bytes could not be written (a full disk): they are flushed here first.
@@ -141,6 +157,7 @@ void write_data_to_file(const QString& filename, Session& session)
         throw ExportFileError(QStringLiteral("не удаётся записать файл %1: %2")
                                   .arg(filename, file->errorString())
                                   .toStdString());
+    return written_events;
 }
 
 bool read_data_from_file(const QString& filename, Session& session,

@@ -19,6 +19,12 @@
 // DatabaseError, each with a what() fit for the log.
 void write_data_to_file(const QString& filename, Session& session);
 
+// The same for the stored events `wanted` accepts (by id; all when empty),
+// from id `first_id` on: the archive's entry of one job's rows. Returns the
+// number of events written.
+qint64 write_events_to_file(const QString& filename, Session& session, qint64 first_id,
+                            const std::function<bool(qint64 id)>& wanted = {});
+
 // Replaces the stored events with the events of the export file `filename`,
 // all in one transaction of `session`: loads the event-code dictionary afresh
 // from the message files, drops the first line unexamined, reads every

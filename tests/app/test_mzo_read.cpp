@@ -162,6 +162,78 @@ TEST_F(MzoReadTest, ASilentUnitGivesStatusOneAndTheOthersAreStillWritten)
     EXPECT_EQ(read_bytes(file("out.txt")).count('\n'), 1 + 10) << "what was read is written";
 }
 
+// Every run is kept in the archive as the --out file's twin, unless
+// --no-archive; an archive that cannot be written is a line on the error
+// stream and changes neither the status nor the file.
+TEST_F(MzoReadTest, EveryRunIsKeptInTheArchiveUnlessTold)
+{
+    sim.add_unit(1, generate_log(10, 1));
+    sim.add_unit(2, generate_log(5, 2));
+    workdir.write_file(QStringLiteral("не папка"), "file");
+    const struct {
+        const char* name;
+        QString archive;
+        QStringList extra;
+        int entries;
+        bool failure;
+    } cases[] = {
+        {"kept", file("Архив"), {}, 1, false},
+        {"not kept", file("Архив 2"), {"--no-archive"}, 0, false},
+        {"unwritable", file("не папка/Архив"), {}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EnvironmentVariable archive("MZO_ARCHIVE_DIR", QFile::encodeName(c.archive));
+        const MzoReadRun read =
+            run(QStringList{"--port", sim.port_name(), "--units", "1-2", "--out", file("out.txt")} + c.extra);
+
+        EXPECT_EQ(read.status, 0) << (read.out + read.err).toStdString();
+        EXPECT_EQ(read_bytes(file("out.txt")).count('\n'), 1 + 15);
+        const QStringList entries = QDir(c.archive).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        ASSERT_EQ(entries.size(), c.entries) << entries.join(' ').toStdString();
+        if (c.entries) {
+            EXPECT_TRUE(entries[0].endsWith(QStringLiteral(" mzo-read 1,2.txt"))) << entries[0].toStdString();
+            EXPECT_EQ(read_bytes(QDir(c.archive).filePath(entries[0])), read_bytes(file("out.txt")));
+        }
+        EXPECT_EQ(read.err.contains(QStringLiteral("mzo-read: Не удаётся записать архив чтений в папку")), c.failure)
+            << read.err.toStdString();
+    }
+}
+
+// Each unit's new events since its previous reading in the archive: none
+// to compare with at a first reading («—»), counted after its log grew, «?»
+// once its log no longer holds the previous reading's last event.
+TEST_F(MzoReadTest, EachUnitsNewEventsSinceItsPreviousReadingArePrinted)
+{
+    const EnvironmentVariable archive("MZO_ARCHIVE_DIR", QFile::encodeName(file(QStringLiteral("Архив"))));
+    sim.add_unit(1, generate_log(10, 1));
+    sim.add_unit(2, generate_log(5, 2));
+    const QStringList arguments{"--port", sim.port_name(), "--units", "1-2", "--out", file("out.txt")};
+    const auto new_lines = [](const QString& out) {
+        QStringList lines;
+        for (const QString& line : out.split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral(" — новых")))
+                lines << QString(line).replace(QRegularExpression(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d")),
+                                               QStringLiteral("<дата>"));
+        }
+        return lines;
+    };
+
+    const MzoReadRun first = run(arguments);
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(new_lines(first.out), (QStringList{"Адрес 1 — новых: — (первое чтение)",
+                                                 "Адрес 2 — новых: — (первое чтение)"}));
+
+    for (const UnitEvent& event : generate_log(3, 7))
+        sim.append_event(1, event);
+    sim.add_unit(2, generate_log(4, 9));  // cleared, and other events since
+    const MzoReadRun second = run(arguments);
+    ASSERT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_EQ(new_lines(second.out),
+              (QStringList{"Адрес 1 — новых с <дата>: 3",
+                           "Адрес 2 — новых: ? (прежнее чтение не найдено: журнал очищен или это другой блок)"}));
+}
+
 // Each refusal names what is wrong and touches neither port nor files.
 TEST_F(MzoReadTest, RefusalsGiveTheirStatusAndNameTheArgument)
 {

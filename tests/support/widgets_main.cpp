@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/models.h"
+#include "support/archive_folder.h"
 #include "support/environment_variable.h"
 #include "ui/application.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         platform.emplace("QT_QPA_PLATFORM", "offscreen");
     Application app(argc, argv);
+    // No test writes into the user's own archive.
+    const TestArchiveFolder archive;
     qRegisterMetaType<Event>("Event");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

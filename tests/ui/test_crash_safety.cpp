@@ -2,7 +2,8 @@
 // reading run and during a long import. The store it leaves must be whole
 // (SQLite's own integrity check, its write-ahead log recovered by a normal
 // open), hold only whole packets or nothing of the import, and the next start
-// in the same working directory must be clean. Also: the window closed during
+// in the same working directory must be clean, the killed run's events kept
+// in the archive before the start empties the store. Also: the window closed during
 // an import ends the process cleanly and promptly.
 //
 // The program runs as a child process: mzo_window_driver, the program's own
@@ -19,6 +20,7 @@
 #include "simulator.h"
 #include "store/crud.h"
 #include "support/linked_unit.h"
+#include "support/environment_variable.h"
 #include "support/export_lines.h"
 #include "support/file_contents.h"
 #include "support/process_output.h"
@@ -203,6 +205,7 @@ protected:
 
     TempWorkdir workdir;
     std::optional<MzoSimulator> simulator;
+    EnvironmentVariable archive_folder{"MZO_ARCHIVE_DIR", QFile::encodeName(workdir.file(QStringLiteral("Архив")))};
 };
 
 TEST_F(CrashSafetyTest, KilledDuringAReadingLeavesWholePacketsAndStartsCleanly)
@@ -220,6 +223,8 @@ TEST_F(CrashSafetyTest, KilledDuringAReadingLeavesWholePacketsAndStartsCleanly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString archive = workdir.file(QStringLiteral("Архив ") + c.name);
+        archive_folder.set(QFile::encodeName(archive));
         serve_unit(c.unit_events, c.paced);
         QProcess program;
         start_program(program, {{QStringLiteral("MZO_DRIVER_ACTION"), QStringLiteral("read")}});
@@ -241,6 +246,14 @@ TEST_F(CrashSafetyTest, KilledDuringAReadingLeavesWholePacketsAndStartsCleanly)
         std::cout << "[ killed   ] " << c.name << ": " << stored.size() << " events stored\n";
 
         expect_clean_start();
+        // The killed run wrote no entry; the next start kept its events.
+        const QStringList entries = QDir(archive).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        ASSERT_EQ(entries.size(), 1) << entries.join(' ').toStdString();
+        EXPECT_TRUE(entries[0].contains(QStringLiteral(" Восстановлено"))) << entries[0].toStdString();
+        const QStringList lines =
+            read_text(QDir(archive).filePath(entries[0])).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), stored.size() + 1) << "the header and every stored event";
+        EXPECT_TRUE(lines.last().startsWith(QString::number(stored.size()) + QLatin1Char('\t')));
         simulator.reset();
         QFile::remove(QStringLiteral("sqlite.db"));
     }

@@ -2,6 +2,7 @@
 // stand-in chooser), the boxes, the table, the count label, the code list and
 // the log, against a real sqlite.db and real files. The file cases themselves
 // are tested on the worker (tests/workers/test_file_exchange.cpp).
+#include "app/reading_archive.h"
 #include "core/export_format.h"
 #include "log/logs_configs.h"
 #include "store/crud.h"
@@ -14,6 +15,7 @@
 #include "support/environment_variable.h"
 #include "support/file_system_faults.h"
 #include "support/stream_capture.h"
+#include "ui/dialogs/archive_dialog.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/filter_codes.h"
 #include "ui/proposed_files.h"
@@ -34,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -512,6 +515,79 @@ TEST_F(FilesWindowTest, ImportReplacesTheStoredEventsAndShowsThem)
     EXPECT_NE(started, -1);
     EXPECT_LT(started, cleared);
     EXPECT_LT(cleared, loaded);
+}
+
+// «Архив»: the entries newest first; «Открыть» loads one as an import does,
+// with the reading it kept as the report's origin; «Удалить» asks first.
+TEST_F(FilesWindowTest, AnArchiveEntryOpensIntoTheTableAndIsDeletedAfterAsking)
+{
+    MainWindow& w = files_window();
+    const EnvironmentVariable archive_folder("MZO_ARCHIVE_DIR", QFile::encodeName(workdir.file(QStringLiteral("Архив"))));
+    store_earlier_events();
+    ArchiveEntry older;
+    older.source = ARCHIVE_SOURCE_READING;
+    older.started = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
+    older.port = QStringLiteral("COM5");
+    older.adresses = {1, 3};
+    older.store_path = store->path();
+    older.first_id = 1;
+    older.last_id = 3;
+    older.units = {ArchiveUnit{1, QStringLiteral("Успешно"), 2, 1, 2, {}},
+                   ArchiveUnit{3, QStringLiteral("Отмена"), 1, 3, 3, {}}};
+    ArchiveEntry newer = older;
+    newer.source = ARCHIVE_SOURCE_MONITORING;
+    newer.started = older.started.addDays(1);
+    newer.adresses = {1};
+    newer.first_id = 3;
+    newer.units = {ArchiveUnit{1, QStringLiteral("Мониторинг"), 1, 3, 3, {}}};
+    ReadingArchive archive;
+    archive.write_now(older);
+    archive.write_now(newer);
+    clear_events_db(*store);
+
+    QStringList rows;
+    when_modal_appears([&rows](QWidget* modal) {
+        auto dialog = qobject_cast<ArchiveDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Архив чтений"));
+        for (int row = 0; row < dialog->table->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < dialog->table->columnCount(); ++column)
+                cells << dialog->table->item(row, column)->text();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        dialog->table->selectRow(1);
+        dialog->btn_open->click();
+    });
+    const Seen seen = click_answering_box(ui().btn_archive);
+    EXPECT_EQ(rows, (QStringList{"02.05.2026 10:00:00|Мониторинг|COM5|1|1|Мониторинг: 1",
+                                 "01.05.2026 10:00:00|Чтение|COM5|1,3|3|Успешно: 1, Отмена: 1"}));
+    EXPECT_EQ(seen.box_title, QStringLiteral("Успешно"));
+    EXPECT_EQ(numbers_of(get_all_events(*store)), (QList<qint64>{901, 902, 903}));
+    EXPECT_EQ(shown_numbers(), (QList<qint64>{903, 902, 901}));
+    const EventsOrigin& origin = w.jobs().events_origin();
+    EXPECT_EQ(origin.kind, EventsOrigin::READING) << "the reading the entry kept";
+    ASSERT_EQ(origin.results.size(), 2);
+    EXPECT_EQ(origin.results[1].status, QStringLiteral("Отмена"));
+
+    // «Удалить» asks; «Нет» keeps the entry, «Да» removes both its files.
+    for (const auto answer_yes : {false, true}) {
+        when_modal_appears([answer_yes](QWidget* modal) {
+            auto dialog = qobject_cast<ArchiveDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            when_modal_appears([answer_yes](QWidget* question) {
+                auto box = qobject_cast<QMessageBox*>(question);
+                ASSERT_NE(box, nullptr);
+                box->button(answer_yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            dialog->btn_delete->click();
+            dialog->btn_close->click();
+        });
+        ui().btn_archive->click();
+        EXPECT_EQ(ReadingArchive::entries().size(), answer_yes ? 1 : 2);
+    }
+    EXPECT_EQ(ReadingArchive::entries().first().source, ARCHIVE_SOURCE_READING) << "the newest was selected";
+    EXPECT_EQ(QDir(workdir.file(QStringLiteral("Архив"))).entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(FilesWindowTest, FailedImportKeepsTheEarlierEventsAndShowsThemAgain)

@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, EveryWidgetIsFoundByItsFieldName)
         {"label_session_time", ui.label_session_time},
         {"label_monitoring_process_in_progress", ui.label_monitoring_process_in_progress},
         {"views", ui.views}, {"summary_view", ui.summary_view}, {"btn_summary", ui.btn_summary},
-        {"btn_report", ui.btn_report},
+        {"btn_report", ui.btn_report}, {"btn_archive", ui.btn_archive},
     };
     // The struct holds nothing but these widget pointers.
     EXPECT_EQ(sizeof(MainWindowUi), fields.size() * sizeof(QWidget*));

@@ -10,7 +10,11 @@
 #include "device/line_traffic.h"
 #include "support/clipped_texts.h"
 #include "support/modal_helpers.h"
+#include "app/reading_archive.h"
+#include "store/crud.h"
+#include "support/environment_variable.h"
 #include "ui/dialogs/about_program_dialog.h"
+#include "ui/dialogs/archive_dialog.h"
 #include "ui/dialogs/canceling_mzo_reading_dialog.h"
 #include "ui/dialogs/downloading_message_dialog.h"
 #include "ui/dialogs/help_dialog.h"
@@ -346,6 +350,27 @@ TEST_F(OnScreen, DialogTextsShowWhole)
     dialogs.emplace_back("help", std::make_unique<HelpDialog>(
                                      QStringLiteral(MZO_SOURCE_DIR "/docs/") + USER_GUIDE_FILE_NAME));
     dialogs.emplace_back("report's progress", std::make_unique<ReportProgressDialog>());
+    // The archive with its widest entries: 40 units of three statuses.
+    const EnvironmentVariable archive_folder("MZO_ARCHIVE_DIR",
+                                             QFile::encodeName(workdir.file(QStringLiteral("Архив"))));
+    insert_events(*store, {make_event(65535, "2026.05.01 10:00:00", 2)});
+    ArchiveEntry entry;
+    entry.started = QDateTime(QDate(2026, 5, 1), QTime(10, 0));
+    entry.port = QStringLiteral("/dev/ttyUSB0");
+    entry.store_path = store->path();
+    entry.last_id = 1;
+    for (int adress = 1; adress <= 40; ++adress) {
+        entry.adresses << adress;
+        const char* status = adress == 6 ? "Нет связи" : adress == 40 ? "Ошибка чтения" : "Успешно";
+        entry.units << ArchiveUnit{adress, QString::fromUtf8(status), 65535, 1, 1, {}};
+    }
+    ReadingArchive archive;
+    for (const QString& source : {ARCHIVE_SOURCE_READING, ARCHIVE_SOURCE_MZO_READ, ARCHIVE_SOURCE_MONITORING,
+                                  ARCHIVE_SOURCE_RECOVERED}) {
+        entry.source = source;
+        archive.write_now(entry);
+    }
+    dialogs.emplace_back("archive", std::make_unique<ArchiveDialog>());
 
     for (auto& [name, dialog] : dialogs) {
         SCOPED_TRACE(name);

@@ -3,6 +3,7 @@
 #include "app/duration_text.h"
 #include "app/line_scan.h"
 #include "app/job_center.h"
+#include "app/new_events.h"
 #include "app/store_opening.h"
 #include "console.h"
 #include "core/adresses.h"
@@ -214,6 +215,15 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     WorkerTiming timing;
     timing.line_traffic = traced_traffic(arguments, console);
     jobs.set_worker_timing(timing);
+    jobs.set_reading_source(ARCHIVE_SOURCE_MZO_READ);
+    jobs.archive().set_enabled(!arguments.no_archive);
+    // Nothing read is lost for a folder that cannot be written: the output
+    // file is written all the same.
+    QString archived;
+    QObject::connect(&jobs.archive(), &ReadingArchive::entry_written, &jobs,
+                     [&archived](const QString& events_file) { archived = events_file; });
+    QObject::connect(&jobs.archive(), &ReadingArchive::failed, &jobs,
+                     [&console](const QString& message) { console.error(PROGRAM + message); });
 
     ReadingRunController& run = jobs.reading_run();
     HeadlessReading reading(jobs, console);
@@ -231,6 +241,8 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
         if (!start.started)
             return port_failure(console, arguments.port, start.refusal);
     }
+    // The entry is written from the store, which an interrupted run removes.
+    jobs.archive().wait();
     if (interruption.requested())
         return end_interrupted(arguments, store, console);
 
@@ -238,6 +250,16 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     console.line(results_table_text(run.results()));
     console.line(QStringLiteral("Итого записей: %1").arg(count_events(jobs.store())));
     console.line(QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(run.run_seconds())));
+    // What is new since each unit's previous reading in the archive.
+    if (!archived.isEmpty()) {
+        try {
+            for (const UnitNewEvents& unit : new_events_of_entry(jobs.store(), archived))
+                console.line(QStringLiteral("Адрес %1 — %2").arg(unit.adress).arg(new_events_text(unit.found)));
+        } catch (...) {
+            log_error(QStringLiteral("Новые события не определены. Код ошибки:\n ") +
+                      failure_text(std::current_exception(), FailureAudience::log));
+        }
+    }
     const bool exported = export_events(arguments.out, jobs.store(), *codes, console);
     if (!exported && store.own_folder) {
         // Nothing read is lost: the store of its own stays where it is.

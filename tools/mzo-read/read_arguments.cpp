@@ -7,9 +7,9 @@
 namespace {
 
 const QStringList VALUE_OPTIONS{"--port", "--units", "--out", "--db", "--messages", "--timeout"};
-const QStringList FLAG_OPTIONS{"--scan", "--trace", "--help", "-h"};
+const QStringList FLAG_OPTIONS{"--scan", "--trace", "--no-archive", "--help", "-h"};
 // Options of a reading only, and of a scan only.
-const QStringList READ_ONLY_OPTIONS{"--out", "--db", "--messages"};
+const QStringList READ_ONLY_OPTIONS{"--out", "--db", "--messages", "--no-archive"};
 const QStringList SCAN_ONLY_OPTIONS{"--timeout"};
 
 [[noreturn]] void refuse(const QString& text)
@@ -69,6 +69,8 @@ ReadArguments parse_read_arguments(const QStringList& list)
                 arguments.scan = true;
             else if (option == QLatin1String("--trace"))
                 arguments.trace = true;
+            else if (option == QLatin1String("--no-archive"))
+                arguments.no_archive = true;
             else
                 arguments.help = true;
             continue;

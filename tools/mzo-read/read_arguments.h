@@ -1,6 +1,6 @@
 #pragma once
 // The command line of mzo-read:
-//   mzo-read --port PORT --units TEXT --out FILE [--db FILE] [--messages DIR] [--trace]
+//   mzo-read --port PORT --units TEXT --out FILE [--db FILE] [--messages DIR] [--no-archive] [--trace]
 //   mzo-read --port PORT --scan [--units TEXT] [--timeout MS] [--trace]
 //   mzo-read --help
 // An option's value follows it as the next argument or after "=".
@@ -21,6 +21,7 @@ struct ReadArguments {
     bool help = false;
     bool scan = false;
     bool trace = false;  // every exchange on the line to the error stream
+    bool no_archive = false;  // the run is not kept in the archive
     QString port;
     QString units;  // as typed; read by choose_adresses
     QString out;

@@ -71,6 +71,10 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("cannot prepare a working directory"));
     QDir::setCurrent(workdir.path());
     config_logs(workdir.filePath(QStringLiteral("logs")));
+    // The tour's readings are kept in an archive of its own, not in the
+    // documents folder of whoever takes the pictures.
+    if (qEnvironmentVariableIsEmpty("MZO_ARCHIVE_DIR"))
+        qputenv("MZO_ARCHIVE_DIR", QFile::encodeName(workdir.filePath(QStringLiteral("Архив"))));
 
     QStringList faults;
     try {

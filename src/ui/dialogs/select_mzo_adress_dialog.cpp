@@ -8,6 +8,7 @@
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,6 +109,10 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     btn_cancel = new QPushButton(QStringLiteral("Отмена"));
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
     connect(btn_cancel, &QPushButton::clicked, this, &SelectMZOAdressDialog::close_dialog);
+    checkbox_add_to_read = new QCheckBox(QStringLiteral("Добавить к прочитанному"));
+    checkbox_add_to_read->setObjectName(QStringLiteral("checkbox_add_to_read"));
+    checkbox_add_to_read->setToolTip(QStringLiteral(
+        "Таблица не очищается: прежние записи читаемых адресов заменяются, остальные остаются"));
     btn_apply = new QPushButton(QStringLiteral("Применить"));
     btn_apply->setObjectName(QStringLiteral("btn_apply"));
     connect(btn_apply, &QPushButton::clicked, this, &SelectMZOAdressDialog::apply);
@@ -137,6 +142,7 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     layout->addLayout(scan_row);
     layout->addWidget(label_scan_found);
     layout->addLayout(traffic_row);
+    layout->addWidget(checkbox_add_to_read);
     layout->addLayout(buttons_row);
 
     scan_progressbar->hide();
@@ -167,7 +173,7 @@ void SelectMZOAdressDialog::apply()
         return;
     }
     close();
-    parent.start_reading_all_mzo(choice.adresses);
+    parent.start_reading_all_mzo(choice.adresses, checkbox_add_to_read->isChecked());
 }
 
 void SelectMZOAdressDialog::close_dialog()

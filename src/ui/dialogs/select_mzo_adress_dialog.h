@@ -6,6 +6,7 @@
 #include <QString>
 
 class LineScanController;
+class QCheckBox;
 struct LineScanResult;
 class QLabel;
 class QLineEdit;
@@ -19,7 +20,9 @@ class ReadingRunStarter {
 public:
     virtual ~ReadingRunStarter() = default;
     // Called after the dialog has closed itself; returns when the run is over.
-    virtual void start_reading_all_mzo(const QList<int>& adresses) = 0;
+    // `add_to_read`: «Добавить к прочитанному» (the store is not emptied;
+    // each address read replaces its earlier rows).
+    virtual void start_reading_all_mzo(const QList<int>& adresses, bool add_to_read = false) = 0;
     // The chosen port, NO_PORT_SELECTED ("Не выбран") when none is.
     virtual QString line_scan_port() const = 0;
     // Monitoring runs: the scan is refused, as a reading is.
@@ -52,6 +55,8 @@ public:
     QLabel* label_scan_found = nullptr;
     // Shown when a scan found no МЗО-И.
     QPushButton* btn_traffic = nullptr;
+    // «Добавить к прочитанному», off at every opening.
+    QCheckBox* checkbox_add_to_read = nullptr;
     QPushButton* btn_cancel = nullptr;
     QPushButton* btn_apply = nullptr;
 

@@ -14,9 +14,10 @@
 
 class RecordingStarter : public ReadingRunStarter {
 public:
-    void start_reading_all_mzo(const QList<int>& adresses) override
+    void start_reading_all_mzo(const QList<int>& adresses, bool add_to_read) override
     {
         calls << adresses;
+        added_to_read << add_to_read;
         if (on_start)
             on_start();
     }
@@ -30,6 +31,7 @@ public:
     }
 
     QList<QList<int>> calls;
+    QList<bool> added_to_read;
     std::function<void()> on_start;
     QString port = NO_PORT_SELECTED;
     bool monitoring = false;

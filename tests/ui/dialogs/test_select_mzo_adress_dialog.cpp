@@ -10,6 +10,7 @@
 #include "support/modal_helpers.h"
 #include "ui/dialogs/select_mzo_adress_dialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,6 +166,18 @@ TEST_F(AdressDialogTest, AcceptedListStartsTheRunAfterTheDialogHasClosed)
         QTest::keyClick(entry.adresses, Qt::Key_Return);
         ASSERT_EQ(window.calls.size(), 1);
         EXPECT_EQ(as_text(window.calls[0]), as_text({2, 3}));
+        EXPECT_EQ(window.added_to_read, QList<bool>{false}) << "«Добавить к прочитанному» is off by default";
+    }
+
+    // «Добавить к прочитанному» goes with the addresses.
+    {
+        RecordingStarter window;
+        SelectMZOAdressDialog entry(window, line_scan);
+        show_active(entry);
+        entry.adresses->setText(QStringLiteral("6"));
+        entry.checkbox_add_to_read->setChecked(true);
+        QTest::mouseClick(entry.btn_apply, Qt::LeftButton);
+        EXPECT_EQ(window.added_to_read, QList<bool>{true});
     }
 
     // "Отмена" closes without starting anything.
