@@ -293,7 +293,8 @@ QString ReadingArchive::write_files(ArchiveEntry entry, const std::function<bool
     entry.index_file = folder.absoluteFilePath(base + INDEX_SUFFIX);
     entry.store_path = absolute(entry.store_path);
     try {
-        Session session(entry.store_path);
+        // A connection of this write's own, opened, used and closed here.
+        Session session(entry.store_path, ConnectionGuard::OneThread);
         entry.events = write_events_to_file(entry.events_file, session, entry.first_id, wanted);
         if (entry.events == 0) {
             QFile::remove(entry.events_file);
