@@ -141,7 +141,6 @@ JobStart JobCenter::start_reading(const QList<int>& adresses, bool add_to_read)
     if (const std::optional<QString> failure = store_write_failure(store_.path(), change))
         return JobStart{false, *failure, true};
     start_clock();
-    adding_to_read_ = add_to_read;
     earlier_results_.clear();
     if (add_to_read) {
         log_info(QStringLiteral("Чтение добавляется к прочитанному: прежние записи читаемых адресов удалены"));

@@ -199,9 +199,9 @@ private:
     // The entry an import under way opens.
     std::optional<ArchiveEntry> opened_entry_;
     // The rows each address gave the set of readings the store holds (since
-    // its last emptying), and whether the run under way adds to it.
+    // its last emptying), and the results of the set's other addresses that
+    // a run adding to it keeps.
     QMap<int, std::pair<qint64, qint64>> set_rows_;
-    bool adding_to_read_ = false;
     QList<MZOReadingResult> earlier_results_;
     // The wait for the line under way, ended by leave().
     QEventLoop* line_wait = nullptr;
