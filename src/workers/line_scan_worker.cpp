@@ -1,18 +1,31 @@
 #include "workers/line_scan_worker.h"
 
+#include "core/exceptions.h"
 #include "device/client.h"
 #include "device/commands.h"
+#include "device/line_diagnosis.h"
 #include "workers/failure_text.h"
 
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
 
 LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
                                std::chrono::milliseconds timeout_param, std::shared_ptr<LineTraffic> traffic_param,
                                QObject* parent)
+    : LineScanWorker(port_param, adresses_param, timeout_param, SerialSettings{}, std::move(traffic_param), parent)
+{
+}
+
+LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
+                               std::chrono::milliseconds timeout_param, const SerialSettings& settings_param,
+                               std::shared_ptr<LineTraffic> traffic_param, QObject* parent)
     : Worker(parent),
       port(port_param),
+      settings(settings_param),
+      diagnose(settings_param.baud == MODBUS_BAUD_RATE && settings_param.parity == MODBUS_PARITY &&
+               settings_param.stop_bits == MODBUS_STOP_BITS),
       adresses(adresses_param),
       timeout(timeout_param),
       traffic(std::move(traffic_param))
@@ -21,11 +34,13 @@ LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adre
 
 void LineScanWorker::run()
 {
-    const std::unique_ptr<ModbusClient> client = get_client(port);
+    const std::unique_ptr<ModbusClient> client = std::make_unique<ModbusClient>(port, settings);
     client->set_line_traffic(traffic);
     QElapsedTimer elapsed;
     elapsed.start();
     bool canceled = false;
+    bool any_frame = false;
+    std::optional<int> first_bad;  // the first address that answered only invalidly
     try {
         client->open();
         client->set_reply_timeout(timeout);
@@ -36,12 +51,42 @@ void LineScanWorker::run()
             }
             const int adress = adresses[i];
             emit asking(adress, i + 1, int(adresses.size()));
-            try {
-                const QVector<quint16> reply = client->read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
-                emit answered(adress, reply.value(0));
-            } catch (const ModbusReplyError&) {
-                // Nothing, or nothing valid, came back: no unit answers there.
+            QString bad_cause;
+            for (int attempt = 1; attempt <= CONNECTION_ATTEMPTS_COUNT && !is_canceled; ++attempt) {
+                emit data_rec_trans(1, 0);
+                try {
+                    const QVector<quint16> reply = client->read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
+                    emit data_rec_trans(0, 1);
+                    emit answered(adress, reply.value(0));
+                    bad_cause.clear();
+                    any_frame = true;
+                    break;
+                } catch (const ModbusReplyError& error) {
+                    if (error.fault == ReplyFault::exception) {
+                        emit data_rec_trans(0, 1);
+                        emit refused(adress, error.modbus_exception);
+                        bad_cause.clear();
+                        any_frame = true;
+                        break;
+                    }
+                    // Silence at the first request: nobody there. Silence
+                    // after an invalid reply is one more failed attempt.
+                    if (error.fault == ReplyFault::no_reply && bad_cause.isEmpty())
+                        break;
+                    if (error.fault != ReplyFault::no_reply)
+                        bad_cause = QString::fromUtf8(error.what());
+                }
             }
+            if (!bad_cause.isEmpty()) {
+                emit answered_badly(adress, bad_cause);
+                if (!first_bad)
+                    first_bad = adress;
+            }
+        }
+        if (diagnose && !canceled && !any_frame && !is_canceled && !adresses.isEmpty()) {
+            const LineHearing hearing = hear_line(*client, first_bad.value_or(adresses.first()));
+            if (const std::optional<LineCondition> condition = diagnose_line(hearing))
+                emit line_condition(line_condition_text(*condition));
         }
     } catch (const ModbusError&) {
         // The line itself failed (not a missing or bad reply).

@@ -1,8 +1,13 @@
 #pragma once
 // The search of a line for units, in a thread of its own: each address is
-// asked once for its unit type (register 976) and nothing else: no log, and
-// no unread count, whose read would acknowledge a packet that an interrupted
-// reading left pending.
+// asked for its unit type (register 976) and nothing else: no log, and no
+// unread count, whose read would acknowledge a packet that an interrupted
+// reading left pending. An address that stays silent is asked once; one
+// whose reply arrives but is not valid (a bad CRC, a wrong length or
+// function, another address) has something there and is asked again, up to
+// the reading's attempts. When no address gave a valid reply (nor an
+// exception), the worker listens to the line and names what it carries.
+#include "device/client.h"
 #include "workers/worker.h"
 
 #include <QList>
@@ -28,8 +33,14 @@ public:
     // mzo-read --trace).
     LineScanWorker(const QString& port, const QList<int>& adresses, std::chrono::milliseconds timeout,
                    std::shared_ptr<LineTraffic> traffic = nullptr, QObject* parent = nullptr);
+    // The same at other line settings (the search at other speeds), without
+    // the listening at the end.
+    LineScanWorker(const QString& port, const QList<int>& adresses, std::chrono::milliseconds timeout,
+                   const SerialSettings& settings, std::shared_ptr<LineTraffic> traffic, QObject* parent = nullptr);
 
     const QString port;
+    const SerialSettings settings;
+    const bool diagnose;
     const QList<int> adresses;
     const std::chrono::milliseconds timeout;
     const std::shared_ptr<LineTraffic> traffic;
@@ -47,6 +58,16 @@ signals:
     void asking(int adress, int number, int total);
     // A unit answered at `adress` with its unit type.
     void answered(int adress, int unit_type);
+    // A device at `adress` refused the type request with this Modbus exception.
+    void refused(int adress, int exception_code);
+    // Something at `adress` replied, but never validly; `cause` is the last
+    // invalid reply's ("ответ с неверной контрольной суммой (CRC) (…)").
+    void answered_badly(int adress, const QString& cause);
+    // Every address asked and none gave a valid reply: what the line carries
+    // (line_condition_text).
+    void line_condition(const QString& condition);
+    // Requests sent and replies received so far (the window's counters).
+    void data_rec_trans(int requested, int received);
     // Every address asked, or the scan stopped (`canceled`); `elapsed_ms`
     // from the port's opening to the last reply or timeout.
     void scan_ended(qint64 elapsed_ms, bool canceled);

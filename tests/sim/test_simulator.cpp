@@ -402,7 +402,7 @@ TEST(SimulatorLine, LineFaultsOnTheWire)
     EXPECT_GE(sim.other_master_frames(), 2);
 
     // A unit set to 9600 8E1 keeps silent until the line is set the same.
-    SerialSettings unit_settings;
+    UnitLineSettings unit_settings;
     unit_settings.baud = 9600;
     unit_settings.parity = 'E';
     unit_settings.stop_bits = 1;

@@ -106,7 +106,7 @@ void set_unit_settings(MzoSimulator& sim, const QString& option)
     const int address = parse_int(parts[0], 1, 247, QStringLiteral("unit address"));
     if (!sim.has_unit(address))
         usage_error(QStringLiteral("--unit-settings names unit %1, which is not on the line").arg(address));
-    SerialSettings settings;
+    UnitLineSettings settings;
     settings.baud = parse_int(parts[1], 1200, 115200, QStringLiteral("baud rate"));
     settings.parity = format[1].toLatin1();
     settings.stop_bits = format[2].digitValue();

@@ -248,14 +248,14 @@ int MzoSimulator::other_master_frames() const
     return other_master_frames_;
 }
 
-std::optional<SerialSettings> MzoSimulator::line_settings() const
+std::optional<UnitLineSettings> MzoSimulator::line_settings() const
 {
 #ifdef Q_OS_UNIX
     // The master side of a pseudo-terminal reads the termios its slave was given.
     termios tio{};
     if (!pty_ || tcgetattr(pty_->master_fd(), &tio) != 0)
         return std::nullopt;
-    SerialSettings settings;
+    UnitLineSettings settings;
     settings.baud = baud_of(cfgetospeed(&tio));
     switch (tio.c_cflag & CSIZE) {
     case CS5: settings.data_bits = 5; break;
@@ -279,7 +279,7 @@ bool MzoSimulator::hears(const Unit& u) const
 {
     if (!u.faults.settings)
         return true;
-    const std::optional<SerialSettings> line = line_settings();
+    const std::optional<UnitLineSettings> line = line_settings();
     return !line || *line == *u.faults.settings;
 }
 

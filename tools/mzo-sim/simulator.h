@@ -51,16 +51,16 @@ inline constexpr int MASTER_REPLY_TIMEOUT_MS = 1000;
 // The serial settings a unit listens at. On a pseudo-terminal the unit
 // compares them with the settings the program gave its end of the line
 // (the terminal's termios, which the master side reads).
-struct SerialSettings {
+struct UnitLineSettings {
     int baud = 19200;
     int data_bits = 8;
     char parity = 'N';  // 'N', 'E' or 'O'
     int stop_bits = 2;
-    bool operator==(const SerialSettings& o) const
+    bool operator==(const UnitLineSettings& o) const
     {
         return baud == o.baud && data_bits == o.data_bits && parity == o.parity && stop_bits == o.stop_bits;
     }
-    bool operator!=(const SerialSettings& o) const { return !(*this == o); }
+    bool operator!=(const UnitLineSettings& o) const { return !(*this == o); }
 };
 
 // Faults of the whole line rather than of one unit.
@@ -115,7 +115,7 @@ struct UnitFaults {
     // The unit is set to these line settings and hears only a line set the
     // same (nullopt: 19200 8N2, whatever the line). At other settings the
     // request reaches it as garbage and it keeps silent.
-    std::optional<SerialSettings> settings;
+    std::optional<UnitLineSettings> settings;
 };
 
 // Line faults drawn at random for single requests.
@@ -243,7 +243,7 @@ public:
     int other_master_frames() const;
     // The settings the program gave the line (the pseudo-terminal's termios);
     // nullopt on a serial device, whose settings the unit side fixes.
-    std::optional<SerialSettings> line_settings() const;
+    std::optional<UnitLineSettings> line_settings() const;
 
     // Every request with a good CRC, to any address, in arrival order.
     std::vector<RequestRecord> requests() const;
