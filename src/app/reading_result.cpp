@@ -39,3 +39,22 @@ QStringList reading_result_cells(const MZOReadingResult& result)
     }
     return cells;
 }
+
+QString line_quality_text(const LineQuality& quality)
+{
+    QString text = QStringLiteral("запросов %1, сбоев %2").arg(quality.requests).arg(quality.failed());
+    QStringList causes;
+    if (quality.no_reply)
+        causes << QStringLiteral("нет ответа %1").arg(quality.no_reply);
+    if (quality.bad_crc)
+        causes << QStringLiteral("CRC %1").arg(quality.bad_crc);
+    if (quality.exception)
+        causes << QStringLiteral("исключение %1").arg(quality.exception);
+    if (quality.other)
+        causes << QStringLiteral("прочие %1").arg(quality.other);
+    if (!causes.isEmpty())
+        text += QStringLiteral(": ") + causes.join(QStringLiteral(", "));
+    if (quality.slowest_reply_us > 0)
+        text += QStringLiteral(", самый долгий ответ %1 мс").arg((quality.slowest_reply_us + 500) / 1000);
+    return text;
+}

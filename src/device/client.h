@@ -3,6 +3,7 @@
 // A client is created, used and closed in one thread only.
 #include "device/exchange_outcome.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -41,6 +42,7 @@ struct LineQuality {
     int failed() const { return no_reply + bad_crc + exception + other; }
     LineQuality& operator+=(const LineQuality& more);
 };
+Q_DECLARE_METATYPE(LineQuality)
 
 // A failed request or open; what() carries libmodbus' (or the system's) text.
 // A failure of this type itself is a transfer failure: the port could not be
