@@ -14,6 +14,7 @@
 //
 // Usage: bench_scan [timeout_ms [runs]]   (default 200 ms, 3 runs)
 #include "app/line_scan.h"
+#include "app/speed_search.h"
 #include "simulator.h"
 #include "unit_log.h"
 
@@ -89,6 +90,30 @@ int main(int argc, char** argv)
     std::printf("expected: %d absent x %lld ms = %.2f s, plus %d round trips of at least %.1f ms on the wire\n",
                 40 - PRESENT, static_cast<long long>(timeout.count()),
                 double(40 - PRESENT) * double(timeout.count()) / 1000.0, PRESENT, round_trip_ms);
+
+    // The search at the other usual settings, unit 3 set to 9600 8E1.
+    sim.set_line_faults({});
+    UnitLineSettings unit_settings;
+    unit_settings.baud = 9600;
+    unit_settings.parity = 'E';
+    unit_settings.stop_bits = 1;
+    sim.update_faults(3, [&](UnitFaults& f) { f.settings = unit_settings; });
+    SpeedSearchController speeds;
+    SpeedSearchResult found;
+    QEventLoop until_found;
+    QObject::connect(&speeds, &SpeedSearchController::search_finished, &until_found,
+                     [&](const SpeedSearchResult& result) {
+                         found = result;
+                         until_found.quit();
+                     });
+    QElapsedTimer wall;
+    wall.start();
+    speeds.start(sim.port_name(), adresses);
+    until_found.exec();
+    std::printf("speed search of 1-40 at %lld settings, reply timeout %lld ms: %.2f s\n%s\n",
+                static_cast<long long>(other_usual_settings().size()),
+                static_cast<long long>(SPEED_SEARCH_TIMEOUT.count()), double(wall.elapsed()) / 1000.0,
+                speed_search_text(found).toUtf8().constData());
     return 0;
 #else
     std::printf("bench_scan needs a pseudo-terminal (Unix)\n");
