@@ -14,18 +14,8 @@
 LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
                                std::chrono::milliseconds timeout_param, std::shared_ptr<LineTraffic> traffic_param,
                                QObject* parent)
-    : LineScanWorker(port_param, adresses_param, timeout_param, SerialSettings{}, std::move(traffic_param), parent)
-{
-}
-
-LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
-                               std::chrono::milliseconds timeout_param, const SerialSettings& settings_param,
-                               std::shared_ptr<LineTraffic> traffic_param, QObject* parent)
     : Worker(parent),
       port(port_param),
-      settings(settings_param),
-      diagnose(settings_param.baud == MODBUS_BAUD_RATE && settings_param.parity == MODBUS_PARITY &&
-               settings_param.stop_bits == MODBUS_STOP_BITS),
       adresses(adresses_param),
       timeout(timeout_param),
       traffic(std::move(traffic_param))
@@ -34,7 +24,7 @@ LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adre
 
 void LineScanWorker::run()
 {
-    const std::unique_ptr<ModbusClient> client = std::make_unique<ModbusClient>(port, settings);
+    const std::unique_ptr<ModbusClient> client = get_client(port);
     client->set_line_traffic(traffic);
     QElapsedTimer elapsed;
     elapsed.start();
@@ -83,7 +73,7 @@ void LineScanWorker::run()
                     first_bad = adress;
             }
         }
-        if (diagnose && !canceled && !any_frame && !is_canceled && !adresses.isEmpty()) {
+        if (!canceled && !any_frame && !is_canceled && !adresses.isEmpty()) {
             const LineHearing hearing = hear_line(*client, first_bad.value_or(adresses.first()));
             if (const std::optional<LineCondition> condition = diagnose_line(hearing))
                 emit line_condition(line_condition_text(*condition));

@@ -7,7 +7,6 @@
 // function, another address) has something there and is asked again, up to
 // the reading's attempts. When no address gave a valid reply (nor an
 // exception), the worker listens to the line and names what it carries.
-#include "device/client.h"
 #include "workers/worker.h"
 
 #include <QList>
@@ -33,14 +32,8 @@ public:
     // mzo-read --trace).
     LineScanWorker(const QString& port, const QList<int>& adresses, std::chrono::milliseconds timeout,
                    std::shared_ptr<LineTraffic> traffic = nullptr, QObject* parent = nullptr);
-    // The same at other line settings (the search at other speeds), without
-    // the listening at the end.
-    LineScanWorker(const QString& port, const QList<int>& adresses, std::chrono::milliseconds timeout,
-                   const SerialSettings& settings, std::shared_ptr<LineTraffic> traffic, QObject* parent = nullptr);
 
     const QString port;
-    const SerialSettings settings;
-    const bool diagnose;
     const QList<int> adresses;
     const std::chrono::milliseconds timeout;
     const std::shared_ptr<LineTraffic> traffic;
