@@ -200,6 +200,7 @@ public:
         tcgetattr(fd_, &tio);
         cfmakeraw(&tio);
         tcsetattr(fd_, TCSANOW, &tio);
+        set(B19200, 'N', 2);  // the units' settings
     }
     ~RawLine() { ::close(fd_); }
 

@@ -277,10 +277,8 @@ std::optional<UnitLineSettings> MzoSimulator::line_settings() const
 
 bool MzoSimulator::hears(const Unit& u) const
 {
-    if (!u.faults.settings)
-        return true;
     const std::optional<UnitLineSettings> line = line_settings();
-    return !line || *line == *u.faults.settings;
+    return !line || *line == u.faults.settings.value_or(UnitLineSettings{});
 }
 
 void MzoSimulator::talk_as_other_master(Clock::time_point& next)

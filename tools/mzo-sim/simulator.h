@@ -112,9 +112,9 @@ struct UnitFaults {
     int delay_next = 0;
     int delay_next_ms = 0;
     std::optional<int> delay_register;
-    // The unit is set to these line settings and hears only a line set the
-    // same (nullopt: 19200 8N2, whatever the line). At other settings the
-    // request reaches it as garbage and it keeps silent.
+    // The unit is set to these line settings (nullopt: the units' 19200 8N2)
+    // and, on a pseudo-terminal, hears only a line set the same: at other
+    // settings the request reaches it as garbage and it keeps silent.
     std::optional<UnitLineSettings> settings;
 };
 
