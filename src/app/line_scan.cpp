@@ -91,6 +91,7 @@ void LineScanController::start(const QString& port, const QList<int>& adresses, 
     connect(worker.get(), &W::answered_badly, this, &C::take_bad_answer);
     connect(worker.get(), &W::line_condition, this, &C::take_line_condition);
     connect(worker.get(), &W::data_rec_trans, this, &C::data_rec_trans);
+    connect(worker.get(), &W::tx_rx, this, &C::tx_rx);
     connect(worker.get(), &W::scan_ended, this, &C::take_scan_end);
     connect(worker.get(), &W::port_failed, this, &C::take_port_failure);
     scan_thread.start(std::move(worker));

@@ -94,6 +94,7 @@ signals:
     // Requests sent and replies received (the traffic counters), as the
     // device workers' data_rec_trans.
     void data_rec_trans(int requested, int received);
+    void tx_rx(const QString& tx_rx_text);
     void scan_finished(const LineScanResult& result);
 
 private:

@@ -30,6 +30,13 @@ struct MZOReadingResult {
 // "запросов 12, сбоев 2: нет ответа 1, CRC 1, самый долгий ответ 35 мс";
 // the causes without a failure left out.
 QString line_quality_text(const LineQuality& quality);
+// What a result's status cell shows on pointing at it: a failed unit's cause
+// (capitalised), then "Что на линии: " and the condition when one was named.
+QString reading_status_tooltip(const MZOReadingResult& result);
+// What its other cells show: "Линия: " and the quality; empty before any request.
+QString reading_line_tooltip(const MZOReadingResult& result);
+// The report's cell: "12 / 2, 35 мс" (requests / failed attempts, slowest reply).
+QString line_quality_cell(const LineQuality& quality);
 
 // Seconds a unit's reading still needs at the rate so far: the entries left
 // divided by the events received per second. `received` and

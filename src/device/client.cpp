@@ -260,6 +260,25 @@ void fill_with_pattern(std::uint8_t* buffer)
         buffer[i] = fill_byte(i);
 }
 
+// What a listening's bytes were, as the traffic ring names a reply: none, a
+// frame of the unit asked (valid, an exception, or with a bad CRC), or other bytes.
+ExchangeOutcome heard_outcome(const QByteArray& heard, int unit)
+{
+    if (heard.isEmpty())
+        return ExchangeOutcome::no_reply;
+    if (heard.size() < 4 || std::uint8_t(heard[0]) != unit)
+        return ExchangeOutcome::bad_reply;
+    std::uint8_t header[3] = {std::uint8_t(heard[0]), std::uint8_t(heard[1]), std::uint8_t(heard[2])};
+    const int length = frame_length_by_header(header);
+    if (heard.size() < length)
+        return ExchangeOutcome::bad_reply;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(heard.constData());
+    const std::uint16_t crc = crc16(bytes, length - 2);
+    if (bytes[length - 2] != (crc & 0xFF) || bytes[length - 1] != (crc >> 8))
+        return ExchangeOutcome::bad_crc;
+    return bytes[1] >= 0x80 ? ExchangeOutcome::exception : ExchangeOutcome::reply;
+}
+
 int bytes_before_pattern(const std::uint8_t* buffer)
 {
     int end = MODBUS_RTU_MAX_ADU_LENGTH;
@@ -480,19 +499,38 @@ int ModbusClient::exchange(const std::uint8_t* request, int request_length, int 
     return length;
 }
 
-QByteArray ModbusClient::send_unit_type_request(int unit_id)
+QByteArray ModbusClient::ask_and_listen(int unit_id, std::chrono::milliseconds span, QByteArray& request)
 {
     modbus_t* ctx = impl_->open_context();
     if (modbus_set_slave(ctx, unit_id) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
     drop_stale_input(ctx);
-    const std::uint8_t request[] = {std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, 976 >> 8, 976 & 0xFF, 0, 1};
-    if (modbus_send_raw_request(ctx, request, int(sizeof request)) == -1)
+    const std::uint8_t bytes[] = {std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, 976 >> 8, 976 & 0xFF, 0, 1};
+    const qint64 sent_at = QDateTime::currentMSecsSinceEpoch();
+    const auto started = std::chrono::steady_clock::now();
+    if (modbus_send_raw_request(ctx, bytes, int(sizeof bytes)) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
-    QByteArray sent(reinterpret_cast<const char*>(request), int(sizeof request));
-    const std::uint16_t crc = crc16(request, int(sizeof request));
-    sent.append(char(crc & 0xFF)).append(char(crc >> 8));
-    return sent;
+    request = QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes));
+    const std::uint16_t crc = crc16(bytes, int(sizeof bytes));
+    request.append(char(crc & 0xFF)).append(char(crc >> 8));
+    const QByteArray heard = listen(span);
+    if (traffic_) {
+        LineExchange record;
+        record.sent_at_ms = sent_at;
+        record.reply_time_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        record.unit = unit_id;
+        record.function = MODBUS_FC_READ_HOLDING_REGISTERS;
+        record.start_register = 976;
+        record.register_count = 1;
+        record.outcome = heard_outcome(heard, unit_id);
+        record.request_length = request.size();
+        std::memcpy(record.request.data(), request.constData(), std::size_t(request.size()));
+        record.reply_length = std::min(int(heard.size()), MAX_FRAME_BYTES);
+        std::memcpy(record.reply.data(), heard.constData(), std::size_t(record.reply_length));
+        traffic_->record(record);
+    }
+    return heard;
 }
 
 // libmodbus has no raw read: its reply reader is used frame after frame, and

@@ -114,9 +114,12 @@ public:
     // sent; for telling what a line that gives no valid reply carries. Not
     // counted in quality().
     QByteArray listen(std::chrono::milliseconds span);
-    // Sends the unit-type request to `unit_id` and returns its bytes as sent
-    // (CRC included); listen() then hears what follows. Not counted in quality().
-    QByteArray send_unit_type_request(int unit_id);
+    // Sends the unit-type request to `unit_id`, listens for `span` and
+    // returns the request's bytes as sent (CRC included) in `request` and
+    // every byte heard after it. Recorded in the line's traffic ring as one
+    // exchange (no reply, or an invalid reply of those bytes, cut to a
+    // frame's length); not counted in quality().
+    QByteArray ask_and_listen(int unit_id, std::chrono::milliseconds span, QByteArray& request);
 
     // Every exchange from now on is also recorded in `traffic` (null: none).
     void set_line_traffic(std::shared_ptr<LineTraffic> traffic) { traffic_ = std::move(traffic); }

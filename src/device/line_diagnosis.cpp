@@ -119,7 +119,6 @@ LineHearing hear_line(ModbusClient& client, int unit, std::chrono::milliseconds 
     LineHearing hearing;
     hearing.unit = unit;
     hearing.quiet = client.listen(span);
-    hearing.request = client.send_unit_type_request(unit);
-    hearing.heard = client.listen(span);
+    hearing.heard = client.ask_and_listen(unit, span, hearing.request);
     return hearing;
 }

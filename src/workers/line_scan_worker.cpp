@@ -43,9 +43,11 @@ void LineScanWorker::run()
             emit asking(adress, i + 1, int(adresses.size()));
             QString bad_cause;
             for (int attempt = 1; attempt <= CONNECTION_ATTEMPTS_COUNT && !is_canceled; ++attempt) {
+                emit tx_rx(QStringLiteral("Tx"));
                 emit data_rec_trans(1, 0);
                 try {
                     const QVector<quint16> reply = client->read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
+                    emit tx_rx(QStringLiteral("Rx"));
                     emit data_rec_trans(0, 1);
                     emit answered(adress, reply.value(0));
                     bad_cause.clear();
@@ -53,6 +55,7 @@ void LineScanWorker::run()
                     break;
                 } catch (const ModbusReplyError& error) {
                     if (error.fault == ReplyFault::exception) {
+                        emit tx_rx(QStringLiteral("Rx"));
                         emit data_rec_trans(0, 1);
                         emit refused(adress, error.modbus_exception);
                         bad_cause.clear();

@@ -61,6 +61,8 @@ signals:
     void line_condition(const QString& condition);
     // Requests sent and replies received so far (the window's counters).
     void data_rec_trans(int requested, int received);
+    // "Tx" before each request, "Rx" on each reply (the window's lamps).
+    void tx_rx(const QString& tx_rx_text);
     // Every address asked, or the scan stopped (`canceled`); `elapsed_ms`
     // from the port's opening to the last reply or timeout.
     void scan_ended(qint64 elapsed_ms, bool canceled);

@@ -55,8 +55,15 @@ ReadingProgressDialog::ReadingProgressDialog(ReadingProgressParent& window) : pa
     btn_cancel = new QPushButton(QStringLiteral("Отмена"));
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
     connect(btn_cancel, &QPushButton::clicked, this, &ReadingProgressDialog::close_dialog);
+    btn_traffic = new QPushButton(QStringLiteral("Обмен с устройствами"));
+    btn_traffic->setObjectName(QStringLiteral("btn_traffic"));
+    btn_traffic->setAutoDefault(false);
+    connect(btn_traffic, &QPushButton::clicked, this, &ReadingProgressDialog::traffic_window_requested);
     auto cancel_row = new QHBoxLayout;
-    cancel_row->addWidget(btn_cancel, 0, Qt::AlignHCenter);
+    cancel_row->addStretch();
+    cancel_row->addWidget(btn_cancel);
+    cancel_row->addWidget(btn_traffic);
+    cancel_row->addStretch();
 
     auto layout = new QVBoxLayout(this);
     layout->addWidget(label_mzo_adress);
