@@ -393,7 +393,9 @@ TEST_F(MzoReadTest, TheScanPrintsWhatItFoundAndItsStatusSaysWhetherAUnitAnswered
     // Nothing answers: status 1.
     const MzoReadRun none = run({"--port", sim.port_name(), "--scan", "--units", "20-21"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\nОпрошено адресов: 2 за "))) << none.out.toStdString();
+    // No valid reply at all: what the line carries (here nothing).
+    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\nЧто на линии: на линии тишина\nОпрошено адресов: 2 за ")))
+        << none.out.toStdString();
 }
 
 // --trace: every exchange of the reading on the error stream, two lines each,

@@ -337,7 +337,7 @@ TEST_F(ReadingRunTest, TheTrafficWindowIsLiveDuringAReading)
         const QPoint at = traffic->btn_pause->mapTo(traffic.data(), traffic->btn_pause->rect().center());
         QTest::mouseClick(traffic->windowHandle(), Qt::LeftButton, {}, at);
         EXPECT_EQ(traffic->btn_pause->text(), QStringLiteral("Продолжить"));
-        QTest::mouseClick(traffic->windowHandle(), Qt::LeftButton, {}, at);
+        traffic->btn_pause->click();  // a second click there would be a double click
         EXPECT_EQ(traffic->btn_pause->text(), QStringLiteral("Пауза"));
         // New exchanges arrive while the dialog is up.
         EXPECT_TRUE(QTest::qWaitFor([&] { return traffic->text_traffic->toPlainText().count(QLatin1Char('\n')) > 4; },

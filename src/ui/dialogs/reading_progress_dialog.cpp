@@ -60,16 +60,16 @@ ReadingProgressDialog::ReadingProgressDialog(ReadingProgressParent& window) : pa
     btn_traffic->setAutoDefault(false);
     connect(btn_traffic, &QPushButton::clicked, this, &ReadingProgressDialog::traffic_window_requested);
     auto cancel_row = new QHBoxLayout;
-    cancel_row->addStretch();
-    cancel_row->addWidget(btn_cancel);
-    cancel_row->addWidget(btn_traffic);
-    cancel_row->addStretch();
+    cancel_row->addWidget(btn_cancel, 0, Qt::AlignHCenter);
+    auto traffic_row = new QHBoxLayout;
+    traffic_row->addWidget(btn_traffic, 0, Qt::AlignHCenter);
 
     auto layout = new QVBoxLayout(this);
     layout->addWidget(label_mzo_adress);
     layout->addLayout(progressbar_row);
     layout->addLayout(times_row);
     layout->addLayout(cancel_row);
+    layout->addLayout(traffic_row);
     keep_stated_size_or_content(*this, QSize(400, 200));
 }
 
