@@ -48,8 +48,8 @@ QString faulty_adresses_text(const QList<ScanFault>& faults)
 {
     QStringList texts;
     for (const ScanFault& fault : faults)
-        texts << QStringLiteral("%1 (%2: %3)").arg(fault.adress).arg(ANSWERS_WITH_ERRORS, fault.cause);
-    return texts.join(QStringLiteral(", "));
+        texts << QStringLiteral("%1 %2: %3").arg(fault.adress).arg(ANSWERS_WITH_ERRORS, fault.cause);
+    return texts.join(QStringLiteral("; "));
 }
 
 LineScanController::LineScanController(QObject* parent) : QObject(parent), scan_thread(this)

@@ -42,7 +42,8 @@ struct LineScanResult {
     // type did (with the type it gave), ascending as asked.
     QList<int> mzo_adresses;
     QList<ScanAnswer> other_devices;
-    // Addresses that replied only with invalid replies («отвечает с ошибками»).
+    // Addresses that replied only with invalid replies («отвечает с ошибками»),
+    // with the cause in words (without libmodbus' own text).
     QList<ScanFault> faulty;
     // When no address gave a valid reply: what the line carries
     // (line_condition_text); empty otherwise.
@@ -59,7 +60,7 @@ struct LineScanResult {
 // "7 (тип 12), 9 (исключение 2: недопустимый адрес регистра)"
 QString other_devices_text(const QList<ScanAnswer>& answers);
 inline const QString ANSWERS_WITH_ERRORS = QStringLiteral("отвечает с ошибками");
-// "5 (отвечает с ошибками: ответ с неверной контрольной суммой (CRC) (Invalid CRC))"
+// "5 отвечает с ошибками: ответ с неверной контрольной суммой (CRC); 9 отвечает с ошибками: …"
 QString faulty_adresses_text(const QList<ScanFault>& faults);
 
 class LineScanController : public QObject {

@@ -11,6 +11,19 @@
 #include <memory>
 #include <optional>
 
+namespace {
+
+// The cause without libmodbus' text in brackets at its end: a search's
+// result lists it for the user.
+QString cause_in_words(const ModbusReplyError& error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    const int bracket = text.lastIndexOf(QStringLiteral(" ("));
+    return bracket > 0 && text.endsWith(QLatin1Char(')')) ? text.left(bracket) : text;
+}
+
+}  // namespace
+
 LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
                                std::chrono::milliseconds timeout_param, std::shared_ptr<LineTraffic> traffic_param,
                                QObject* parent)
@@ -67,7 +80,7 @@ void LineScanWorker::run()
                     if (error.fault == ReplyFault::no_reply && bad_cause.isEmpty())
                         break;
                     if (error.fault != ReplyFault::no_reply)
-                        bad_cause = QString::fromUtf8(error.what());
+                        bad_cause = cause_in_words(error);
                 }
             }
             if (!bad_cause.isEmpty()) {

@@ -54,7 +54,7 @@ signals:
     // A device at `adress` refused the type request with this Modbus exception.
     void refused(int adress, int exception_code);
     // Something at `adress` replied, but never validly; `cause` is the last
-    // invalid reply's ("ответ с неверной контрольной суммой (CRC) (…)").
+    // invalid reply's, in words ("ответ с неверной контрольной суммой (CRC)").
     void answered_badly(int adress, const QString& cause);
     // Every address asked and none gave a valid reply: what the line carries
     // (line_condition_text).

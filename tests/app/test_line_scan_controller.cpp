@@ -173,9 +173,8 @@ TEST_F(LineScanTest, InvalidRepliesAreAskedAgainAndExceptionsAreDevices)
     EXPECT_EQ(other_devices_text(mixed.other_devices), QStringLiteral("7 (исключение 2: недопустимый адрес регистра)"));
     ASSERT_EQ(mixed.faulty.size(), 1);
     EXPECT_EQ(mixed.faulty[0].adress, 2);
-    EXPECT_TRUE(faulty_adresses_text(mixed.faulty)
-                    .startsWith(QStringLiteral("2 (отвечает с ошибками: ответ с неверной контрольной суммой (CRC)")))
-        << faulty_adresses_text(mixed.faulty).toStdString();
+    EXPECT_EQ(faulty_adresses_text(mixed.faulty),
+              QStringLiteral("2 отвечает с ошибками: ответ с неверной контрольной суммой (CRC)"));
     EXPECT_TRUE(mixed.line_condition.isEmpty()) << "units 1 and 3 answered";
     int to_2 = 0;
     for (const RequestRecord& request : sim.requests())

@@ -93,7 +93,7 @@ int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& co
     if (!result.other_devices.isEmpty())
         console.line(QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices));
     if (!result.faulty.isEmpty())
-        console.line(QStringLiteral("Ответы с ошибками: ") + faulty_adresses_text(result.faulty));
+        console.line(faulty_adresses_text(result.faulty));
     if (!result.line_condition.isEmpty())
         console.line(QStringLiteral("Что на линии: ") + result.line_condition);
     console.line(

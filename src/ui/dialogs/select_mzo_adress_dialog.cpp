@@ -9,6 +9,8 @@
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,8 +27,12 @@ namespace {
 
 const QString ERROR_TITLE = QStringLiteral("Ошибка");
 
-// The found lines wrap at this width rather than widen the dialog.
+// The found lines wrap at this width rather than widen the dialog; with a
+// large font (a high-dpi screen) at about 60 average characters, so that a
+// long result (a line's condition, devices with their exceptions) still fits
+// in the height a dialog may take.
 constexpr int FOUND_TEXT_WIDTH = 420;
+constexpr int FOUND_TEXT_CHARACTERS = 60;
 
 QList<int> all_adresses()
 {
@@ -47,7 +53,7 @@ QString found_text(const LineScanResult& result)
     if (!result.other_devices.isEmpty())
         lines << QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices);
     if (!result.faulty.isEmpty())
-        lines << QStringLiteral("Ответы с ошибками: ") + faulty_adresses_text(result.faulty);
+        lines << faulty_adresses_text(result.faulty);
     if (!result.line_condition.isEmpty())
         lines << QStringLiteral("Что на линии: ") + result.line_condition;
     const QString seconds = duration_text(std::chrono::milliseconds(result.elapsed_ms), DurationForm::seconds);
@@ -103,7 +109,8 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     label_scan_found = new QLabel;
     label_scan_found->setObjectName(QStringLiteral("label_scan_found"));
     label_scan_found->setWordWrap(true);
-    label_scan_found->setFixedWidth(FOUND_TEXT_WIDTH);
+    label_scan_found->setFixedWidth(
+        std::max(FOUND_TEXT_WIDTH, label_scan_found->fontMetrics().averageCharWidth() * FOUND_TEXT_CHARACTERS));
     label_scan_found->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btn_traffic = new QPushButton(QStringLiteral("Обмен с устройствами"));
     btn_traffic->setObjectName(QStringLiteral("btn_traffic"));
@@ -142,8 +149,12 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     scan_row->addWidget(btn_stop_scan);
     auto traffic_row = new QHBoxLayout;
     traffic_row->addWidget(btn_traffic);
-    traffic_row->addWidget(btn_other_speeds);
     traffic_row->addStretch();
+    // A row of its own: beside the traffic button it would widen the dialog
+    // past the found text's width.
+    auto speeds_row = new QHBoxLayout;
+    speeds_row->addWidget(btn_other_speeds);
+    speeds_row->addStretch();
     auto buttons_row = new QHBoxLayout;
     buttons_row->addWidget(btn_cancel);
     buttons_row->addWidget(btn_apply);
@@ -154,6 +165,7 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     layout->addLayout(scan_row);
     layout->addWidget(label_scan_found);
     layout->addLayout(traffic_row);
+    layout->addLayout(speeds_row);
     layout->addLayout(buttons_row);
 
     scan_progressbar->hide();
@@ -291,8 +303,13 @@ void SelectMZOAdressDialog::show_speed_result(const SpeedSearchResult& result)
         QMessageBox::warning(this, ERROR_TITLE, PORT_CONNECTION_ERROR_MSG);
         return;
     }
-    label_scan_found->setText(result.canceled ? QStringLiteral("Поиск на других скоростях прерван")
-                                              : speed_search_text(result));
+    // A stopped search still names what answered before the stop.
+    QStringList lines;
+    if (!result.canceled || !result.answers.isEmpty())
+        lines << speed_search_text(result);
+    if (result.canceled)
+        lines << QStringLiteral("Поиск на других скоростях прерван");
+    label_scan_found->setText(lines.join(QLatin1Char('\n')));
     label_scan_found->show();
     adjustSize();
 }
