@@ -551,15 +551,20 @@ TEST_F(ReadingRunTest, FindInTheAddressDialogReadsTheUnitsItFound)
     MainWindow& w = make_reading_window();
     choose_port(sim.port_name());
     QString filled;
-    answerer.on_adresses = [&filled](SelectMZOAdressDialog& dialog) {
+    QString counters_after_find;
+    answerer.on_adresses = [&](SelectMZOAdressDialog& dialog) {
         dialog.btn_find->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.label_scan_found->isVisible(); }, 60000));
         filled = dialog.adresses->text();
+        counters_after_find = w.widgets().label_trans_packets->text() + QLatin1Char('|') +
+                              w.widgets().label_rec_packets->text();
         dialog.btn_apply->click();
     };
     w.widgets().btn_start_reading->click();
 
     EXPECT_EQ(filled, QStringLiteral("2, 4"));
+    // The search moves the window's counters: 40 requests, 2 replies.
+    EXPECT_EQ(counters_after_find, QStringLiteral("Передано:  40|Получено:  2"));
     EXPECT_EQ(without_times(answerer.seen),
               (QStringList{"progress: Адрес МЗО-И: 2", "Успешно: Записей:    12 | Время:    hh:mm:ss",
                            "progress: Адрес МЗО-И: 4", "Успешно: Записей:    5 | Время:    hh:mm:ss", "results"}));
