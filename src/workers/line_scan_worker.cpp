@@ -67,7 +67,7 @@ void LineScanWorker::run()
                     any_frame = true;
                     break;
                 } catch (const ModbusReplyError& error) {
-                    if (error.fault == ReplyFault::exception) {
+                    if (error.outcome == ExchangeOutcome::exception) {
                         emit tx_rx(QStringLiteral("Rx"));
                         emit data_rec_trans(0, 1);
                         emit refused(adress, error.modbus_exception);
@@ -77,9 +77,9 @@ void LineScanWorker::run()
                     }
                     // Silence at the first request: nobody there. Silence
                     // after an invalid reply is one more failed attempt.
-                    if (error.fault == ReplyFault::no_reply && bad_cause.isEmpty())
+                    if (error.outcome == ExchangeOutcome::no_reply && bad_cause.isEmpty())
                         break;
-                    if (error.fault != ReplyFault::no_reply)
+                    if (error.outcome != ExchangeOutcome::no_reply)
                         bad_cause = cause_in_words(error);
                 }
             }

@@ -42,7 +42,7 @@ void SpeedSearchWorker::run()
                     const QVector<quint16> reply = client.read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
                     emit answered(text, adress, reply.value(0), 0);
                 } catch (const ModbusReplyError& error) {
-                    if (error.fault == ReplyFault::exception)
+                    if (error.outcome == ExchangeOutcome::exception)
                         emit answered(text, adress, 0, error.modbus_exception);
                     // Anything else: nothing understood there at this setting.
                 }

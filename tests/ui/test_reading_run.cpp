@@ -324,8 +324,8 @@ TEST_F(ReadingRunTest, TheTrafficWindowIsLiveDuringAReading)
     paced.start();
     MainWindow& w = make_reading_window();
     choose_port(paced.port_name());
-    w.show_traffic_window();
-    QPointer<LineTrafficWindow> traffic = w.traffic_window();
+    w.findChild<QAction*>(QStringLiteral("action_line_traffic"))->trigger();
+    QPointer<LineTrafficWindow> traffic = w.findChild<LineTrafficWindow*>();
     ASSERT_NE(traffic, nullptr);
 
     bool checked = false;
@@ -344,7 +344,7 @@ TEST_F(ReadingRunTest, TheTrafficWindowIsLiveDuringAReading)
                                     20000));
         EXPECT_TRUE(progress.isVisible()) << "the reading still runs";
         progress.btn_traffic->click();
-        EXPECT_EQ(w.traffic_window(), traffic.data());
+        EXPECT_EQ(progress.findChild<LineTrafficWindow*>(), traffic.data()) << "the same window, under the dialog";
         EXPECT_TRUE(traffic->isVisible());
     };
     read(QStringLiteral("1"));

@@ -336,7 +336,7 @@ TEST_F(OnScreen, DialogTextsShowWhole)
     scan.elapsed_ms = 9876;
     emit line_scan.scan_finished(scan);
     dialogs.emplace_back("addresses after a search", std::move(adresses));
-    auto nothing_found = std::make_unique<SelectMZOAdressDialog>(w, noisy_line_scan);
+    auto nothing_found = std::make_unique<SelectMZOAdressDialog>(*w.findChild<ReadingScreens*>(), noisy_line_scan);
     nothing_found->show();
     LineScanResult noisy;
     noisy.other_devices = {ScanAnswer{7, 0, 2}, ScanAnswer{38, 0, 11}};
