@@ -67,7 +67,9 @@ TEST(SpeedSearch, FindsAUnitSetTo9600EvenParity)
     EXPECT_EQ(speed_search_text(*finished),
               QStringLiteral("МЗО-И 2 отвечает на 9600 8E1: установите в блоке 19200 8N2, программа читает только так\n"
                              "Устройство 3 (исключение 2) отвечает на 115200 8N1"));
-    // Nothing at the units' own setting: the unit there kept silent.
+    // Every request reached the line (the simulator notes the last one in its
+    // own thread, perhaps after the search has ended).
+    EXPECT_TRUE(sim.wait_for_requests(std::size_t(total), 5s));
     EXPECT_EQ(int(sim.requests().size()), total);
 
     sim.clear_faults(2);
