@@ -44,6 +44,7 @@ JobCenter::JobCenter(Session& store, std::shared_ptr<const CodesDictionary> code
     // the run's controller itself, from its own worker.
     connect(&reading_run_, &ReadingRunController::data_rec_trans, this, &JobCenter::add_traffic);
     connect(&monitoring_, &MonitoringController::data_rec_trans, this, &JobCenter::add_traffic);
+    connect(&line_scan_, &LineScanController::data_rec_trans, this, &JobCenter::add_traffic);
 
     // An import replaces the stored events: monitoring's rows wait for its end.
     connect(&file_import_, &FileImportController::import_started, &monitoring_, &MonitoringController::hold_rows);

@@ -29,9 +29,27 @@ QString or_none(const QString& text)
 QString other_devices_text(const QList<ScanAnswer>& answers)
 {
     QStringList texts;
-    for (const ScanAnswer& answer : answers)
-        texts << QStringLiteral("%1 (тип %2)").arg(answer.adress).arg(answer.unit_type);
+    for (const ScanAnswer& answer : answers) {
+        if (answer.exception == 0) {
+            texts << QStringLiteral("%1 (тип %2)").arg(answer.adress).arg(answer.unit_type);
+            continue;
+        }
+        const QString meaning = modbus_exception_meaning(answer.exception);
+        texts << (meaning.isEmpty() ? QStringLiteral("%1 (исключение %2)").arg(answer.adress).arg(answer.exception)
+                                    : QStringLiteral("%1 (исключение %2: %3)")
+                                          .arg(answer.adress)
+                                          .arg(answer.exception)
+                                          .arg(meaning));
+    }
     return texts.join(QStringLiteral(", "));
+}
+
+QString faulty_adresses_text(const QList<ScanFault>& faults)
+{
+    QStringList texts;
+    for (const ScanFault& fault : faults)
+        texts << QStringLiteral("%1 %2: %3").arg(fault.adress).arg(ANSWERS_WITH_ERRORS, fault.cause);
+    return texts.join(QStringLiteral("; "));
 }
 
 LineScanController::LineScanController(QObject* parent) : QObject(parent), scan_thread(this)
@@ -69,6 +87,11 @@ void LineScanController::start(const QString& port, const QList<int>& adresses, 
     using C = LineScanController;
     connect(worker.get(), &W::asking, this, &C::take_asking);
     connect(worker.get(), &W::answered, this, &C::take_answer);
+    connect(worker.get(), &W::refused, this, &C::take_refusal);
+    connect(worker.get(), &W::answered_badly, this, &C::take_bad_answer);
+    connect(worker.get(), &W::line_condition, this, &C::take_line_condition);
+    connect(worker.get(), &W::data_rec_trans, this, &C::data_rec_trans);
+    connect(worker.get(), &W::tx_rx, this, &C::tx_rx);
     connect(worker.get(), &W::scan_ended, this, &C::take_scan_end);
     connect(worker.get(), &W::port_failed, this, &C::take_port_failure);
     scan_thread.start(std::move(worker));
@@ -100,6 +123,23 @@ void LineScanController::take_answer(int adress, int unit_type)
         result_.mzo_adresses << adress;
     else
         result_.other_devices << ScanAnswer{adress, unit_type};
+}
+
+void LineScanController::take_refusal(int adress, int exception_code)
+{
+    result_.other_devices << ScanAnswer{adress, 0, exception_code};
+}
+
+void LineScanController::take_bad_answer(int adress, const QString& cause)
+{
+    result_.faulty << ScanFault{adress, cause};
+    log_warning(QStringLiteral("Поиск МЗО-И: адрес %1 %2: %3").arg(adress).arg(ANSWERS_WITH_ERRORS, cause));
+}
+
+void LineScanController::take_line_condition(const QString& condition)
+{
+    result_.line_condition = condition;
+    log_warning(QStringLiteral("Поиск МЗО-И: ни один адрес не ответил верно, на линии: %1").arg(condition));
 }
 
 void LineScanController::take_scan_end(qint64 elapsed_ms, bool canceled)

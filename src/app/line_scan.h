@@ -26,6 +26,14 @@
 struct ScanAnswer {
     int adress = 0;
     int unit_type = 0;
+    // A device that refused the type request: its Modbus exception (then no type).
+    int exception = 0;
+};
+
+// An address where something replied, but never validly, and the last cause.
+struct ScanFault {
+    int adress = 0;
+    QString cause;
 };
 
 struct LineScanResult {
@@ -34,6 +42,12 @@ struct LineScanResult {
     // type did (with the type it gave), ascending as asked.
     QList<int> mzo_adresses;
     QList<ScanAnswer> other_devices;
+    // Addresses that replied only with invalid replies («отвечает с ошибками»),
+    // with the cause in words (without libmodbus' own text).
+    QList<ScanFault> faulty;
+    // When no address gave a valid reply: what the line carries
+    // (line_condition_text); empty otherwise.
+    QString line_condition;
     int asked = 0;  // addresses asked (all of them unless canceled or failed)
     int total = 0;
     qint64 elapsed_ms = 0;
@@ -43,8 +57,11 @@ struct LineScanResult {
     QString port_failure;
 };
 
-// "7 (тип 12), 9 (тип 3)"
+// "7 (тип 12), 9 (исключение 2: недопустимый адрес регистра)"
 QString other_devices_text(const QList<ScanAnswer>& answers);
+inline const QString ANSWERS_WITH_ERRORS = QStringLiteral("отвечает с ошибками");
+// "5 отвечает с ошибками: ответ с неверной контрольной суммой (CRC); 9 отвечает с ошибками: …"
+QString faulty_adresses_text(const QList<ScanFault>& faults);
 
 class LineScanController : public QObject {
     Q_OBJECT
@@ -75,12 +92,19 @@ public:
 
 signals:
     void asking(int adress, int number, int total);
+    // Requests sent and replies received (the traffic counters), as the
+    // device workers' data_rec_trans.
+    void data_rec_trans(int requested, int received);
+    void tx_rx(const QString& tx_rx_text);
     void scan_finished(const LineScanResult& result);
 
 private:
     // Receivers of the worker.
     void take_asking(int adress, int number, int total);
     void take_answer(int adress, int unit_type);
+    void take_refusal(int adress, int exception_code);
+    void take_bad_answer(int adress, const QString& cause);
+    void take_line_condition(const QString& condition);
     void take_scan_end(qint64 elapsed_ms, bool canceled);
     void take_port_failure(const QString& reason);
     // The worker and its thread are gone.

@@ -1,5 +1,7 @@
 #pragma once
 // The outcome of one unit of a reading run and its row in the results.
+#include "device/client.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,23 @@ struct MZOReadingResult {
     // Why a unit failed ("Нет связи", "Ошибка чтения"): the request that gave
     // up and its cause; empty otherwise.
     QString cause;
+    // Every request of the unit and what it met.
+    LineQuality quality;
+    // A unit without a single valid reply: what the line carried
+    // (line_condition_text); empty otherwise.
+    QString line_condition;
 };
+
+// "запросов 12, сбоев 2: нет ответа 1, CRC 1, самый долгий ответ 35 мс";
+// the causes without a failure left out.
+QString line_quality_text(const LineQuality& quality);
+// What a result's status cell shows on pointing at it: a failed unit's cause
+// (capitalised), then "Что на линии: " and the condition when one was named.
+QString reading_status_tooltip(const MZOReadingResult& result);
+// What its other cells show: "Линия: " and the quality; empty before any request.
+QString reading_line_tooltip(const MZOReadingResult& result);
+// The report's cell: "12 / 2, 35 мс" (requests / failed attempts, slowest reply).
+QString line_quality_cell(const LineQuality& quality);
 
 // Seconds a unit's reading still needs at the rate so far: the entries left
 // divided by the events received per second. `received` and

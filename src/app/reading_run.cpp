@@ -105,11 +105,15 @@ void ReadingRunController::start_unit(int adress)
     connect(w, &W::mzo_reading_result, this, &R::take_unit_status);
     connect(w, &W::cancel_all_mzo_reading, this, &R::take_cancel_request);
     connect(w, &W::unit_failure_cause, this, &R::take_failure_cause);
+    connect(w, &W::line_quality, this, &R::take_line_quality);
+    connect(w, &W::line_condition, this, &R::take_line_condition);
 
     step = Step::unit_reading;
     one_reading_rec_packets_count = 0;
     reading_progress_dialog_time = 0;
     unit_failure_cause.clear();
+    unit_line_quality = {};
+    unit_line_condition.clear();
     event_log_reading_thread.start(std::move(worker));
     emit unit_started(adress);
 }
@@ -139,7 +143,17 @@ void ReadingRunController::take_unit_status(int adress, const QString& status)
         return;
     mzo_log_reading_results.append(MZOReadingResult{adress, status, count_of_log_entries_in_mzo,
                                                     one_reading_rec_packets_count, reading_progress_dialog_time,
-                                                    unit_failure_cause});
+                                                    unit_failure_cause, unit_line_quality, unit_line_condition});
+}
+
+void ReadingRunController::take_line_quality(int, const LineQuality& quality)
+{
+    unit_line_quality = quality;
+}
+
+void ReadingRunController::take_line_condition(int, const QString& condition)
+{
+    unit_line_condition = condition;
 }
 
 void ReadingRunController::take_failure_cause(int, const QString& cause)

@@ -102,6 +102,8 @@ public slots:
     void take_unit_failure(const QString& error_msg);
     void take_cancel_request(bool ignored = true);
     void take_failure_cause(int adress, const QString& cause);
+    void take_line_quality(int adress, const LineQuality& quality);
+    void take_line_condition(int adress, const QString& condition);
 
     // The progress dialog's "Отмена", in this order: the current unit's
     // worker stops at its next check, and no further unit is started.
@@ -171,5 +173,7 @@ private:
     qint64 reading_progress_dialog_time = 0;  // whole seconds: nothing wraps after a day
     int progressbar_value = -1;  // as the bar shows it; -1: no value yet
     QString unit_failure_cause;
+    LineQuality unit_line_quality;
+    QString unit_line_condition;
     JobThread event_log_reading_thread;
 };

@@ -30,6 +30,23 @@
 #include <windows.h>
 #endif
 
+QString serial_settings_text(const SerialSettings& settings)
+{
+    return QStringLiteral("%1 %2%3%4").arg(settings.baud).arg(settings.data_bits).arg(QLatin1Char(settings.parity))
+        .arg(settings.stop_bits);
+}
+
+LineQuality& LineQuality::operator+=(const LineQuality& more)
+{
+    requests += more.requests;
+    no_reply += more.no_reply;
+    bad_crc += more.bad_crc;
+    exception += more.exception;
+    other += more.other;
+    slowest_reply_us = std::max(slowest_reply_us, more.slowest_reply_us);
+    return *this;
+}
+
 QString modbus_exception_meaning(int code)
 {
     switch (code) {
@@ -228,6 +245,48 @@ void drop_stale_input(modbus_t* ctx)
     modbus_flush(ctx);
 }
 
+// libmodbus fills a receive buffer from its start and tells no count when a
+// read times out part-way; a buffer filled with this pattern beforehand
+// shows where the line's bytes end (a received byte that happens to equal
+// the pattern at its place, at the very end, is missed).
+constexpr std::uint8_t fill_byte(int i)
+{
+    return std::uint8_t(i * 0x9D + 0x5B);
+}
+
+void fill_with_pattern(std::uint8_t* buffer)
+{
+    for (int i = 0; i < MODBUS_RTU_MAX_ADU_LENGTH; ++i)
+        buffer[i] = fill_byte(i);
+}
+
+// What a listening's bytes were, as the traffic ring names a reply: none, a
+// frame of the unit asked (valid, an exception, or with a bad CRC), or other bytes.
+ExchangeOutcome heard_outcome(const QByteArray& heard, int unit)
+{
+    if (heard.isEmpty())
+        return ExchangeOutcome::no_reply;
+    if (heard.size() < 4 || std::uint8_t(heard[0]) != unit)
+        return ExchangeOutcome::bad_reply;
+    std::uint8_t header[3] = {std::uint8_t(heard[0]), std::uint8_t(heard[1]), std::uint8_t(heard[2])};
+    const int length = frame_length_by_header(header);
+    if (heard.size() < length)
+        return ExchangeOutcome::bad_reply;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(heard.constData());
+    const std::uint16_t crc = crc16(bytes, length - 2);
+    if (bytes[length - 2] != (crc & 0xFF) || bytes[length - 1] != (crc >> 8))
+        return ExchangeOutcome::bad_crc;
+    return bytes[1] >= 0x80 ? ExchangeOutcome::exception : ExchangeOutcome::reply;
+}
+
+int bytes_before_pattern(const std::uint8_t* buffer)
+{
+    int end = MODBUS_RTU_MAX_ADU_LENGTH;
+    while (end > 0 && buffer[end - 1] == fill_byte(end - 1))
+        --end;
+    return end;
+}
+
 }  // namespace
 
 struct ModbusClient::Impl {
@@ -247,7 +306,10 @@ struct ModbusClient::Impl {
     }
 };
 
-ModbusClient::ModbusClient(const QString& port) : impl_(std::make_unique<Impl>()), port_(port) {}
+ModbusClient::ModbusClient(const QString& port, const SerialSettings& settings)
+    : impl_(std::make_unique<Impl>()), port_(port), settings_(settings)
+{
+}
 
 ModbusClient::~ModbusClient()
 {
@@ -271,8 +333,8 @@ void ModbusClient::open()
     }
 #endif
     const QByteArray device = port_system_location(port_).toLocal8Bit();
-    ContextPtr ctx(modbus_new_rtu(device.constData(), MODBUS_BAUD_RATE, MODBUS_PARITY,
-                                  MODBUS_DATA_BITS, MODBUS_STOP_BITS));
+    ContextPtr ctx(modbus_new_rtu(device.constData(), settings_.baud, settings_.parity, settings_.data_bits,
+                                  settings_.stop_bits));
     if (!ctx)
         throw_modbus_error(libmodbus_error_text(errno));
     modbus_set_error_recovery(ctx.get(), MODBUS_ERROR_RECOVERY_NONE);
@@ -409,10 +471,23 @@ int ModbusClient::exchange(const std::uint8_t* request, int request_length, int 
         }
     }
 
+    const std::int64_t reply_time_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    const ExchangeOutcome outcome = failed && error_number == 0 ? ExchangeOutcome::line_failure : outcome_of(error_number);
+    ++quality_.requests;
+    switch (outcome) {
+    case ExchangeOutcome::reply:
+        ++framed_replies_;
+        quality_.slowest_reply_us = std::max<qint64>(quality_.slowest_reply_us, reply_time_us);
+        break;
+    case ExchangeOutcome::exception: ++framed_replies_; ++quality_.exception; break;
+    case ExchangeOutcome::no_reply: ++quality_.no_reply; break;
+    case ExchangeOutcome::bad_crc: ++quality_.bad_crc; break;
+    default: ++quality_.other; break;
+    }
     if (record) {
-        record->reply_time_us =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-        record->outcome = failed && error_number == 0 ? ExchangeOutcome::line_failure : outcome_of(error_number);
+        record->reply_time_us = reply_time_us;
+        record->outcome = outcome;
         if (record->outcome == ExchangeOutcome::exception)
             record->modbus_exception = error_number - MODBUS_ENOBASE;
         record->reply_length = std::max(length, 0);
@@ -422,6 +497,84 @@ int ModbusClient::exchange(const std::uint8_t* request, int request_length, int 
     if (failed)
         throw_request_error(failure, reply[0], reply_timeout_);
     return length;
+}
+
+QByteArray ModbusClient::ask_and_listen(int unit_id, std::chrono::milliseconds span, QByteArray& request)
+{
+    modbus_t* ctx = impl_->open_context();
+    if (modbus_set_slave(ctx, unit_id) == -1)
+        throw_modbus_error(libmodbus_error_text(errno));
+    drop_stale_input(ctx);
+    const std::uint8_t bytes[] = {std::uint8_t(unit_id), MODBUS_FC_READ_HOLDING_REGISTERS, 976 >> 8, 976 & 0xFF, 0, 1};
+    const qint64 sent_at = QDateTime::currentMSecsSinceEpoch();
+    const auto started = std::chrono::steady_clock::now();
+    if (modbus_send_raw_request(ctx, bytes, int(sizeof bytes)) == -1)
+        throw_modbus_error(libmodbus_error_text(errno));
+    request = QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes));
+    const std::uint16_t crc = crc16(bytes, int(sizeof bytes));
+    request.append(char(crc & 0xFF)).append(char(crc >> 8));
+    const QByteArray heard = listen(span);
+    if (traffic_) {
+        LineExchange record;
+        record.sent_at_ms = sent_at;
+        record.reply_time_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        record.unit = unit_id;
+        record.function = MODBUS_FC_READ_HOLDING_REGISTERS;
+        record.start_register = 976;
+        record.register_count = 1;
+        record.outcome = heard_outcome(heard, unit_id);
+        record.request_length = request.size();
+        std::memcpy(record.request.data(), request.constData(), std::size_t(request.size()));
+        record.reply_length = std::min(int(heard.size()), MAX_FRAME_BYTES);
+        std::memcpy(record.reply.data(), heard.constData(), std::size_t(record.reply_length));
+        traffic_->record(record);
+    }
+    return heard;
+}
+
+// libmodbus has no raw read: its reply reader is used frame after frame, and
+// each read's bytes are taken as far as it got (a whole frame by its header,
+// a header cut at an impossible length, or, on a time-out, up to the
+// pattern). libmodbus recovers nothing here (no flush), so the bytes follow
+// each other as the line delivered them.
+QByteArray ModbusClient::listen(std::chrono::milliseconds span)
+{
+    modbus_t* ctx = impl_->open_context();
+    std::uint32_t byte_s = 0, byte_us = 0;
+    modbus_get_byte_timeout(ctx, &byte_s, &byte_us);
+    // A frame's bytes follow each other within a few characters' time.
+    modbus_set_byte_timeout(ctx, 0, 20000);
+    QByteArray heard;
+    const auto until = std::chrono::steady_clock::now() + span;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        modbus_set_response_timeout(ctx, std::uint32_t(left.count() / 1000000), std::uint32_t(left.count() % 1000000));
+        std::uint8_t buffer[MODBUS_RTU_MAX_ADU_LENGTH];
+        fill_with_pattern(buffer);
+        errno = 0;
+        const int length = modbus_receive_confirmation(ctx, buffer);
+        const int error_number = errno;
+        int got = 0;
+        if (length > 0)
+            got = length;
+        else if (length == 0 || error_number == EMBBADCRC)
+            got = frame_length_by_header(buffer);  // another unit's frame (unchecked), or a bad CRC: read whole
+        else if (error_number == EMBBADDATA)
+            got = 3;  // a read's header with an impossible byte count
+        else if (error_number == ETIMEDOUT)
+            got = bytes_before_pattern(buffer);
+        else
+            break;  // the port failed: what was heard stands
+        heard.append(reinterpret_cast<const char*>(buffer), got);
+        if (error_number == ETIMEDOUT && got == 0)
+            break;
+    }
+    modbus_set_byte_timeout(ctx, byte_s, byte_us);
+    apply_reply_timeout();
+    return heard;
 }
 
 void ModbusClient::close()

@@ -3,6 +3,7 @@
 // A client is created, used and closed in one thread only.
 #include "device/exchange_outcome.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -18,6 +19,30 @@ inline constexpr int MODBUS_DATA_BITS = 8;
 inline constexpr char MODBUS_PARITY = 'N';
 inline constexpr int MODBUS_STOP_BITS = 2;
 inline constexpr int MODBUS_REPLY_TIMEOUT_MS = 1000;
+
+// A line's speed and character format.
+struct SerialSettings {
+    int baud = MODBUS_BAUD_RATE;
+    int data_bits = MODBUS_DATA_BITS;
+    char parity = MODBUS_PARITY;  // 'N', 'E' or 'O'
+    int stop_bits = MODBUS_STOP_BITS;
+};
+// "19200 8N2"
+QString serial_settings_text(const SerialSettings& settings);
+
+// What one client's requests met on the line: the line quality of a unit's
+// reading. Attempts that failed, by cause; the slowest valid reply.
+struct LineQuality {
+    int requests = 0;
+    int no_reply = 0;
+    int bad_crc = 0;
+    int exception = 0;
+    int other = 0;  // wrong length or function, another address
+    qint64 slowest_reply_us = 0;
+    int failed() const { return no_reply + bad_crc + exception + other; }
+    LineQuality& operator+=(const LineQuality& more);
+};
+Q_DECLARE_METATYPE(LineQuality)
 
 // A failed request or open; what() carries libmodbus' (or the system's) text.
 // A failure of this type itself is a transfer failure: the port could not be
@@ -50,8 +75,9 @@ QString modbus_exception_meaning(int code);
 
 class ModbusClient {
 public:
-    // Records the port and the settings; does not open the port.
-    explicit ModbusClient(const QString& port);
+    // Records the port and the settings (the units' own unless given); does
+    // not open the port.
+    explicit ModbusClient(const QString& port, const SerialSettings& settings = {});
     ~ModbusClient();
     ModbusClient(const ModbusClient&) = delete;
     ModbusClient& operator=(const ModbusClient&) = delete;
@@ -76,6 +102,24 @@ public:
     void close();
 
     const QString& port() const { return port_; }
+    const SerialSettings& settings() const { return settings_; }
+
+    // Every request so far and what it met.
+    const LineQuality& quality() const { return quality_; }
+    // Frames the client took as a unit's answer: valid replies and exception
+    // replies. 0: nothing on the line ever made a frame for this client.
+    int framed_replies() const { return framed_replies_; }
+
+    // Every byte the line delivers within `span`, as it came, with nothing
+    // sent; for telling what a line that gives no valid reply carries. Not
+    // counted in quality().
+    QByteArray listen(std::chrono::milliseconds span);
+    // Sends the unit-type request to `unit_id`, listens for `span` and
+    // returns the request's bytes as sent (CRC included) in `request` and
+    // every byte heard after it. Recorded in the line's traffic ring as one
+    // exchange (no reply, or an invalid reply of those bytes, cut to a
+    // frame's length); not counted in quality().
+    QByteArray ask_and_listen(int unit_id, std::chrono::milliseconds span, QByteArray& request);
 
     // Every exchange from now on is also recorded in `traffic` (null: none).
     void set_line_traffic(std::shared_ptr<LineTraffic> traffic) { traffic_ = std::move(traffic); }
@@ -92,6 +136,9 @@ private:
 
     std::unique_ptr<Impl> impl_;
     QString port_;
+    SerialSettings settings_;
+    LineQuality quality_;
+    int framed_replies_ = 0;
     std::chrono::milliseconds reply_timeout_{MODBUS_REPLY_TIMEOUT_MS};
     std::shared_ptr<LineTraffic> traffic_;
 };

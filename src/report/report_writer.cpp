@@ -233,21 +233,24 @@ void ReportWriter::paint_origin(QPainter& painter, qreal top) const
     painter.setFont(bold_);
     painter.drawText(QRectF(0, top, width, line_), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Результаты чтения МЗО-И"));
-    const qreal column = std::min(width / READING_RESULT_COLUMN_COUNT, 9 * line_);
+    // The results' columns and the unit's line: requests / failed attempts, slowest reply.
+    constexpr int COLUMNS = READING_RESULT_COLUMN_COUNT + 1;
+    const qreal column = std::min(width / COLUMNS, 9 * line_);
     qreal y = top + line_;
-    for (int cell = 0; cell < READING_RESULT_COLUMN_COUNT; ++cell)
+    for (int cell = 0; cell < COLUMNS; ++cell)
         painter.drawText(QRectF(cell * column, y, column, line_), Qt::AlignCenter,
-                         reading_result_title_in_line(READING_RESULT_COLUMNS[cell]));
+                         cell < READING_RESULT_COLUMN_COUNT ? reading_result_title_in_line(READING_RESULT_COLUMNS[cell])
+                                                            : QStringLiteral("Запросы / сбои"));
     painter.setFont(font_);
     for (const MZOReadingResult& result : origin.results) {
         y += line_;
-        const QStringList cells = reading_result_cells(result);
+        QStringList cells = reading_result_cells(result);
+        cells << line_quality_cell(result.quality);
         for (int cell = 0; cell < cells.size(); ++cell)
             painter.drawText(QRectF(cell * column, y, column, line_), Qt::AlignCenter, cells[cell]);
     }
     painter.setPen(GRID_COLOUR);
-    painter.drawRect(
-        QRectF(0, top + line_, READING_RESULT_COLUMN_COUNT * column, (origin.results.size() + 1) * line_));
+    painter.drawRect(QRectF(0, top + line_, COLUMNS * column, (origin.results.size() + 1) * line_));
     painter.setPen(Qt::black);
     y += line_;
     painter.drawText(QRectF(0, y, width, line_), Qt::AlignLeft | Qt::AlignVCenter,

@@ -117,6 +117,9 @@ MainWindow::MainWindow(Session& store_session, const StartupDictionaries& dictio
     connect(&run, &R::unit_released, this, [this] { set_loaded_events_count(); });
     connect(readings, &ReadingScreens::run_shown, contents, &TableContents::settle_after_job);
     connect(readings, &ReadingScreens::traffic_window_requested, side_windows, &SideWindows::show_traffic_window);
+    connect(readings, &ReadingScreens::modal_owner_changed, side_windows, &SideWindows::keep_traffic_window_with);
+    // The search's lamps blink as the reading's do.
+    connect(&jobs_.line_scan(), &LineScanController::tx_rx, this, &MainWindow::get_rx_tx_blink);
 
     using M = MonitoringController;
     MonitoringController& monitoring = jobs_.monitoring();

@@ -32,6 +32,9 @@ ReadingScreens::ReadingScreens(JobCenter& jobs_param, QWidget* window_param)
     cancelling_reading_process_dialog =
         std::make_unique<CancelingMZOReadingDialog>(QStringLiteral("Подождите, идет отмена чтения..."));
 
+    connect(reading_progress_modal_dialog.get(), &ReadingProgressDialog::traffic_window_requested, this,
+            &ReadingScreens::traffic_window_requested);
+
     using R = ReadingRunController;
     ReadingRunController& run = jobs.reading_run();
     connect(&run, &R::progress_changed, this, &ReadingScreens::show_reading_progress);
@@ -90,6 +93,7 @@ void ReadingScreens::start_reading_all_mzo(const QList<int>& adresses, bool add_
 bool ReadingScreens::follow_run()
 {
     const ReadingRunController& run = jobs.reading_run();
+    emit modal_owner_changed(reading_progress_modal_dialog.get());
     while (run.is_run_in_progress() && !jobs.has_left()) {
         if (reading_progress_modal_dialog->isVisible()) {
             reading_progress_modal_dialog->exec();
@@ -103,6 +107,7 @@ bool ReadingScreens::follow_run()
             close_all();
         }
     }
+    emit modal_owner_changed(nullptr);
     return !jobs.has_left();
 }
 

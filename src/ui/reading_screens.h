@@ -47,8 +47,12 @@ public:
     void close_all();
 
 signals:
-    // After a search that found nothing: the line's traffic instead.
+    // After a search that found nothing, or the progress dialog's button:
+    // the line's traffic.
     void traffic_window_requested();
+    // A run's modal progress dialog (`owner`) begins, or it ended (null): the
+    // traffic window belongs under it meanwhile, or a modal dialog blocks it.
+    void modal_owner_changed(QWidget* owner);
     // The run's results have been closed: the table is the run's.
     void run_shown();
 

@@ -39,13 +39,28 @@ SideWindows::SideWindows(QMainWindow& window_param, JobCenter& jobs_param, const
 void SideWindows::show_traffic_window()
 {
     if (!line_traffic_window) {
-        line_traffic_window = new LineTrafficWindow(jobs.traffic(), file_chooser, &window);
+        line_traffic_window = new LineTrafficWindow(
+            jobs.traffic(), file_chooser, traffic_owner ? traffic_owner.data() : static_cast<QWidget*>(&window));
         // Gone once closed: a closed window costs nothing.
         line_traffic_window->setAttribute(Qt::WA_DeleteOnClose);
     }
     line_traffic_window->show();
     line_traffic_window->raise();
     line_traffic_window->activateWindow();
+}
+
+void SideWindows::keep_traffic_window_with(QWidget* owner)
+{
+    traffic_owner = owner;
+    QWidget* parent = owner ? owner : static_cast<QWidget*>(&window);
+    if (!line_traffic_window || line_traffic_window->parentWidget() == parent)
+        return;
+    const QRect geometry = line_traffic_window->geometry();
+    const bool shown = line_traffic_window->isVisible();
+    line_traffic_window->setParent(parent, line_traffic_window->windowFlags());
+    line_traffic_window->setGeometry(geometry);
+    if (shown)
+        line_traffic_window->show();
 }
 
 void SideWindows::show_help_dialog()

@@ -45,6 +45,7 @@ qint64 unread_count(const QVector<quint16>& reply)
 void register_worker_types()
 {
     qRegisterMetaType<Event>("Event");
+    qRegisterMetaType<LineQuality>("LineQuality");
 }
 
 DeviceWorker::DeviceWorker(const QString& port_name, std::shared_ptr<const CodesDictionary> codes,

@@ -1,12 +1,28 @@
 #include "workers/line_scan_worker.h"
 
+#include "core/exceptions.h"
 #include "device/client.h"
 #include "device/commands.h"
+#include "device/line_diagnosis.h"
 #include "workers/failure_text.h"
 
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
+
+namespace {
+
+// The cause without libmodbus' text in brackets at its end: a search's
+// result lists it for the user.
+QString cause_in_words(const ModbusReplyError& error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    const int bracket = text.lastIndexOf(QStringLiteral(" ("));
+    return bracket > 0 && text.endsWith(QLatin1Char(')')) ? text.left(bracket) : text;
+}
+
+}  // namespace
 
 LineScanWorker::LineScanWorker(const QString& port_param, const QList<int>& adresses_param,
                                std::chrono::milliseconds timeout_param, std::shared_ptr<LineTraffic> traffic_param,
@@ -26,6 +42,8 @@ void LineScanWorker::run()
     QElapsedTimer elapsed;
     elapsed.start();
     bool canceled = false;
+    bool any_frame = false;
+    std::optional<int> first_bad;  // the first address that answered only invalidly
     try {
         client->open();
         client->set_reply_timeout(timeout);
@@ -36,12 +54,45 @@ void LineScanWorker::run()
             }
             const int adress = adresses[i];
             emit asking(adress, i + 1, int(adresses.size()));
-            try {
-                const QVector<quint16> reply = client->read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
-                emit answered(adress, reply.value(0));
-            } catch (const ModbusReplyError&) {
-                // Nothing, or nothing valid, came back: no unit answers there.
+            QString bad_cause;
+            for (int attempt = 1; attempt <= CONNECTION_ATTEMPTS_COUNT && !is_canceled; ++attempt) {
+                emit tx_rx(QStringLiteral("Tx"));
+                emit data_rec_trans(1, 0);
+                try {
+                    const QVector<quint16> reply = client->read_holding_registers(UNIT_TYPE_REGISTER, 1, adress);
+                    emit tx_rx(QStringLiteral("Rx"));
+                    emit data_rec_trans(0, 1);
+                    emit answered(adress, reply.value(0));
+                    bad_cause.clear();
+                    any_frame = true;
+                    break;
+                } catch (const ModbusReplyError& error) {
+                    if (error.outcome == ExchangeOutcome::exception) {
+                        emit tx_rx(QStringLiteral("Rx"));
+                        emit data_rec_trans(0, 1);
+                        emit refused(adress, error.modbus_exception);
+                        bad_cause.clear();
+                        any_frame = true;
+                        break;
+                    }
+                    // Silence at the first request: nobody there. Silence
+                    // after an invalid reply is one more failed attempt.
+                    if (error.outcome == ExchangeOutcome::no_reply && bad_cause.isEmpty())
+                        break;
+                    if (error.outcome != ExchangeOutcome::no_reply)
+                        bad_cause = cause_in_words(error);
+                }
             }
+            if (!bad_cause.isEmpty()) {
+                emit answered_badly(adress, bad_cause);
+                if (!first_bad)
+                    first_bad = adress;
+            }
+        }
+        if (!canceled && !any_frame && !is_canceled && !adresses.isEmpty()) {
+            const LineHearing hearing = hear_line(*client, first_bad.value_or(adresses.first()));
+            if (const std::optional<LineCondition> condition = diagnose_line(hearing))
+                emit line_condition(line_condition_text(*condition));
         }
     } catch (const ModbusError&) {
         // The line itself failed (not a missing or bad reply).

@@ -1,8 +1,12 @@
 #pragma once
 // The search of a line for units, in a thread of its own: each address is
-// asked once for its unit type (register 976) and nothing else: no log, and
-// no unread count, whose read would acknowledge a packet that an interrupted
-// reading left pending.
+// asked for its unit type (register 976) and nothing else: no log, and no
+// unread count, whose read would acknowledge a packet that an interrupted
+// reading left pending. An address that stays silent is asked once; one
+// whose reply arrives but is not valid (a bad CRC, a wrong length or
+// function, another address) has something there and is asked again, up to
+// the reading's attempts. When no address gave a valid reply (nor an
+// exception), the worker listens to the line and names what it carries.
 #include "workers/worker.h"
 
 #include <QList>
@@ -47,6 +51,18 @@ signals:
     void asking(int adress, int number, int total);
     // A unit answered at `adress` with its unit type.
     void answered(int adress, int unit_type);
+    // A device at `adress` refused the type request with this Modbus exception.
+    void refused(int adress, int exception_code);
+    // Something at `adress` replied, but never validly; `cause` is the last
+    // invalid reply's, in words ("ответ с неверной контрольной суммой (CRC)").
+    void answered_badly(int adress, const QString& cause);
+    // Every address asked and none gave a valid reply: what the line carries
+    // (line_condition_text).
+    void line_condition(const QString& condition);
+    // Requests sent and replies received so far (the window's counters).
+    void data_rec_trans(int requested, int received);
+    // "Tx" before each request, "Rx" on each reply (the window's lamps).
+    void tx_rx(const QString& tx_rx_text);
     // Every address asked, or the scan stopped (`canceled`); `elapsed_ms`
     // from the port's opening to the last reply or timeout.
     void scan_ended(qint64 elapsed_ms, bool canceled);

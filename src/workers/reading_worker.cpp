@@ -2,6 +2,7 @@
 #include "workers/reading_worker.h"
 
 #include "core/exceptions.h"
+#include "device/line_diagnosis.h"
 #include "log/logs_configs.h"
 #include "workers/failure_text.h"
 
@@ -118,10 +119,28 @@ void ReadingMZOWorker::run()
     } catch (...) {
         failure = std::current_exception();
     }
+    // Not one valid reply from the unit: the line is listened to (the port
+    // is open again for it if a give-up closed it) and what it carries named.
+    QString condition;
+    if (failure && client && client->framed_replies() == 0 && !is_stopped_by_user() && !is_canceled) {
+        try {
+            client->open();
+            if (const std::optional<LineCondition> heard = diagnose_line(hear_line(*client, adress)))
+                condition = line_condition_text(*heard);
+        } catch (const ModbusError&) {
+            // The port failed: its own failure is reported.
+        }
+    }
+    const LineQuality quality = client ? client->quality() : LineQuality{};
     // The port is free before the unit's end is announced: whoever receives
     // the end may use the line at once. The next unit starts only once this
     // worker has been released (ReadingRunController).
     client.reset();
+    emit line_quality(adress, quality);
+    if (!condition.isEmpty()) {
+        log_warning(QStringLiteral("МЗО-И %1 не дал ни одного верного ответа, на линии: %2").arg(adress).arg(condition));
+        emit line_condition(adress, condition);
+    }
     close_session();
 
     // A stop by the user ends the unit as cancelled, whatever it interrupted.

@@ -33,6 +33,11 @@ signals:
     // Why the unit failed, just before its "Нет связи" or "Ошибка чтения":
     // the request that gave up and its cause.
     void unit_failure_cause(int unit_adress, const QString& cause);
+    // Every request of the unit and what it met; once, before its status.
+    void line_quality(int unit_adress, const LineQuality& quality);
+    // The unit failed without a single valid reply: what the line carries
+    // (line_condition_text); before its status.
+    void line_condition(int unit_adress, const QString& condition);
 
 protected:
     void packet_stored() override;

@@ -8,6 +8,7 @@
 
 #include "app/line_scan.h"
 #include "device/client.h"
+#include "device/line_diagnosis.h"
 #include "device/ports.h"
 #include "log/logs_configs.h"
 #include "simulator.h"
@@ -134,6 +135,96 @@ TEST_F(LineScanTest, FindsExactlyTheUnitsPresentAndReportsAnotherTypeApart)
     EXPECT_TRUE(none.mzo_adresses.isEmpty());
     EXPECT_TRUE(none.other_devices.isEmpty());
     EXPECT_EQ(none.asked, 2);
+    EXPECT_EQ(none.line_condition, LINE_SILENCE_MSG);
+}
+
+// A reply that arrives but is not valid means something is there: that
+// address, and only that one, is asked again. One reply in two garbled: every
+// unit is found; a unit whose replies are always garbled is listed as
+// answering with errors, with the cause; a foreign device's exception lists
+// it under the other devices with the exception's meaning.
+TEST_F(LineScanTest, InvalidRepliesAreAskedAgainAndExceptionsAreDevices)
+{
+    for (int adress : {1, 2, 3})
+        sim.add_unit(adress, generate_log(5, adress));
+    LineFaults garble;
+    garble.garble_every = 2;
+    sim.set_line_faults(garble);
+    const LineScanResult garbled = scan(range(1, 6));
+    EXPECT_EQ(garbled.mzo_adresses, QList<int>({1, 2, 3}));
+    EXPECT_TRUE(garbled.faulty.isEmpty());
+    EXPECT_TRUE(garbled.line_condition.isEmpty());
+    QList<int> asked_adresses;
+    for (const RequestRecord& request : sim.requests())
+        asked_adresses << request.address;
+    // Replies 2 and 4 garbled: units 2 and 3 asked twice, the silent addresses once.
+    EXPECT_EQ(asked_adresses, QList<int>({1, 2, 2, 3, 3, 4, 5, 6}));
+    EXPECT_EQ(sim.garbled_replies(), 2);
+
+    sim.set_line_faults({});
+    sim.clear_requests();
+    sim.update_faults(2, [](UnitFaults& f) { f.corrupt_crc = true; });
+    sim.add_unit(7, {});
+    sim.update_faults(7, [](UnitFaults& f) { f.exception_code = 2; });
+    const LineScanResult mixed = scan(range(1, 8));
+    EXPECT_EQ(mixed.mzo_adresses, QList<int>({1, 3}));
+    ASSERT_EQ(mixed.other_devices.size(), 1);
+    EXPECT_EQ(mixed.other_devices[0].exception, 2);
+    EXPECT_EQ(other_devices_text(mixed.other_devices), QStringLiteral("7 (исключение 2: недопустимый адрес регистра)"));
+    ASSERT_EQ(mixed.faulty.size(), 1);
+    EXPECT_EQ(mixed.faulty[0].adress, 2);
+    EXPECT_EQ(faulty_adresses_text(mixed.faulty),
+              QStringLiteral("2 отвечает с ошибками: ответ с неверной контрольной суммой (CRC)"));
+    EXPECT_TRUE(mixed.line_condition.isEmpty()) << "units 1 and 3 answered";
+    int to_2 = 0;
+    for (const RequestRecord& request : sim.requests())
+        to_2 += request.address == 2;
+    EXPECT_EQ(to_2, 3) << "the reading's three attempts";
+}
+
+// No address gives a valid reply: the search listens to the line and names
+// what it carries, for each cause the simulated line can show.
+TEST_F(LineScanTest, ALineWithoutValidRepliesIsNamed)
+{
+    struct Case {
+        const char* what;
+        LineFaults line;
+        bool unit_1 = false;   // a unit at 1
+        bool crc_at_2 = false; // a unit at 2 whose every reply has a bad CRC
+        QString condition;
+    };
+    LineFaults echo, other_master, swapped;
+    echo.echo = true;
+    other_master.other_master_every_ms = 50;
+    swapped.swapped_wires = true;
+    const Case cases[] = {
+        {"nothing", {}, false, false, LINE_SILENCE_MSG},
+        {"echo", echo, false, false, LINE_ECHO_MSG},
+        {"swapped wires", swapped, true, false, LINE_GARBAGE_MSG},
+        {"another master", other_master, false, false, LINE_OTHER_MASTER_MSG},
+        {"bad CRC", {}, false, true, LINE_CRC_ERRORS_MSG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MzoSimulator::Options options;
+        options.pace = true;
+        MzoSimulator line(options);
+        if (c.unit_1)
+            line.add_unit(1, generate_log(5, 1));
+        if (c.crc_at_2) {
+            line.add_unit(2, generate_log(5, 2));
+            line.update_faults(2, [](UnitFaults& f) { f.corrupt_crc = true; });
+        }
+        line.set_line_faults(c.line);
+        line.start();
+        finished.reset();
+        scanner.start(line.port_name(), range(1, 3));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return finished.has_value(); }, 60000));
+        EXPECT_TRUE(finished->mzo_adresses.isEmpty());
+        EXPECT_EQ(finished->line_condition, c.condition);
+        EXPECT_TRUE(log().contains(
+            QStringLiteral("[WARNING] - Поиск МЗО-И: ни один адрес не ответил верно, на линии: %1").arg(c.condition)));
+    }
 }
 
 // A stop lets the request on the line have its reply or its timeout and

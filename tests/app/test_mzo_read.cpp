@@ -85,6 +85,16 @@ TEST_F(MzoReadTest, ThreeUnitsAreReadIntoTheFileAndTheDefaultStoreIsItsOwn)
     EXPECT_EQ(table_rows(read.out), (QStringList{"1|20 из 20|t|Успешно", "2|9 из 9|t|Успешно",
                                                   "3|12 из 12|t|Успешно"}));
     EXPECT_TRUE(read.out.contains(QStringLiteral("Итого записей: 41\n")));
+    // Each unit's line quality after the table: the requests the simulated
+    // unit received, none failed.
+    for (int adress : {1, 2, 3}) {
+        int requests = 0;
+        for (const RequestRecord& request : sim.requests())
+            requests += request.address == adress;
+        EXPECT_TRUE(read.out.contains(
+            QStringLiteral("Адрес %1, линия: запросов %2, сбоев 0, самый долгий ответ ").arg(adress).arg(requests)))
+            << read.out.toStdString();
+    }
     // Not a terminal: one line per unit, nothing redrawn.
     EXPECT_FALSE(read.out.contains(QLatin1Char('\r')));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Адрес 2: 9 из 9, прошло \\d\\d:\\d\\d:\\d\\d — Успешно$"),
@@ -478,7 +488,9 @@ TEST_F(MzoReadTest, TheScanPrintsWhatItFoundAndItsStatusSaysWhetherAUnitAnswered
     // Nothing answers: status 1.
     const MzoReadRun none = run({"--port", sim.port_name(), "--scan", "--units", "20-21"});
     EXPECT_EQ(none.status, 1);
-    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\nОпрошено адресов: 2 за "))) << none.out.toStdString();
+    // No valid reply at all: what the line carries (here nothing).
+    EXPECT_TRUE(none.out.startsWith(QStringLiteral("МЗО-И: нет\nЧто на линии: на линии тишина\nОпрошено адресов: 2 за ")))
+        << none.out.toStdString();
 }
 
 // --trace: every exchange of the reading on the error stream, two lines each,

@@ -4,6 +4,11 @@
 
 #ifdef Q_OS_UNIX
 
+#include "device/line_diagnosis.h"
+#include "log/logs_configs.h"
+#include "workers/reading_worker.h"
+#include "support/file_contents.h"
+
 #include "app/reading_run.h"
 #include "app_fixture.h"
 #include "core/exceptions.h"
@@ -85,6 +90,54 @@ TEST_F(ReadingRunControllerTest, UnitsFollowOneAnotherAndASilentOneDoesNotEndThe
     // Unit 1's packets of 8 and 2, the end of unit 1, unit 2's end, unit 3's packet, its end.
     EXPECT_EQ(progress, (QList<int>{80, 100, 0, 0, 100, 0}));
     EXPECT_EQ(run.reading_worker_thread(), nullptr);
+}
+
+// Each unit's line quality counts what the unit saw: every request, and
+// each failed attempt by its cause, as the simulated line injected them.
+TEST_F(ReadingRunControllerTest, LineQualityCountsWhatTheLineDid)
+{
+    simulator.add_unit(1, generate_log(60, 1));
+    RandomFaults faults;
+    faults.seed = 5;
+    faults.per_mille = 200;
+    faults.kinds = {FaultKind::no_reply, FaultKind::exception, FaultKind::bad_crc};
+    faults.max_faults = 6;
+    simulator.set_random_faults(1, faults);
+    read({1});
+
+    ASSERT_EQ(statuses(), QStringList{"1 Успешно 60/60"});
+    const LineQuality quality = run.results().at(0).quality;
+    const InjectedFaults injected = simulator.injected_faults(1);
+    EXPECT_GT(injected.total(), 2);
+    EXPECT_EQ(quality.requests, int(simulator.requests().size()));
+    EXPECT_EQ(quality.no_reply, injected.no_reply);
+    EXPECT_EQ(quality.bad_crc, injected.bad_crc);
+    EXPECT_EQ(quality.exception, injected.exception);
+    EXPECT_EQ(quality.other, 0);
+    EXPECT_GT(quality.slowest_reply_us, 0);
+    EXPECT_LT(quality.slowest_reply_us, 1000000);
+    EXPECT_TRUE(run.results().at(0).line_condition.isEmpty());
+    EXPECT_TRUE(line_quality_text(quality).startsWith(
+        QStringLiteral("запросов %1, сбоев %2").arg(quality.requests).arg(injected.total())));
+}
+
+// A unit without a single valid reply: the line is listened to and the
+// result names what it carried; a unit that answered is not listened to.
+TEST_F(ReadingRunControllerTest, AUnitWithoutAValidReplyNamesTheLine)
+{
+    config_logs(workdir.file(QStringLiteral("logs")));
+    simulator.add_unit(2, generate_log(3, 2));
+    simulator.update_faults(2, [](UnitFaults& f) { f.corrupt_crc = true; });
+    read({1, 2});
+    ASSERT_EQ(run.results().size(), 2);
+    EXPECT_EQ(run.results().at(0).status, READING_STATUS_NO_LINK);
+    EXPECT_EQ(run.results().at(0).line_condition, LINE_SILENCE_MSG);
+    EXPECT_EQ(run.results().at(0).quality.no_reply, 3);
+    EXPECT_EQ(run.results().at(1).line_condition, LINE_CRC_ERRORS_MSG);
+    EXPECT_EQ(run.results().at(1).quality.bad_crc, 3);
+    EXPECT_TRUE(log_records(workdir.file(QStringLiteral("logs/mzo.log")))
+                    .contains(QStringLiteral("[WARNING] - МЗО-И 1 не дал ни одного верного ответа, на линии: %1")
+                                  .arg(LINE_SILENCE_MSG)));
 }
 
 // A failure other than "Нет связи" ends the run; its message is for the user

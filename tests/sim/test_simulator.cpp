@@ -200,15 +200,36 @@ public:
         tcgetattr(fd_, &tio);
         cfmakeraw(&tio);
         tcsetattr(fd_, TCSANOW, &tio);
+        set(B19200, 'N', 2);  // the units' settings
     }
     ~RawLine() { ::close(fd_); }
 
-    // Sends the request and collects the reply until 100 ms pass without bytes.
+    // The line's settings as a program sets them: speed, parity, stop bits.
+    void set(speed_t speed, char parity, int stop_bits)
+    {
+        termios tio{};
+        tcgetattr(fd_, &tio);
+        cfsetispeed(&tio, speed);
+        cfsetospeed(&tio, speed);
+        tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
+        tio.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+        if (parity != 'N') {
+            tio.c_cflag |= PARENB | (parity == 'O' ? PARODD : 0);
+            tio.c_iflag |= INPCK;
+        }
+        if (stop_bits == 2)
+            tio.c_cflag |= CSTOPB;
+        tcsetattr(fd_, TCSANOW, &tio);
+    }
+
+    // Sends the request and collects the reply until 100 ms pass without
+    // bytes (at most a second: another master may never fall silent).
     Bytes exchange(const Bytes& request)
     {
         EXPECT_EQ(::write(fd_, request.data(), request.size()), static_cast<ssize_t>(request.size()));
         Bytes reply;
-        for (;;) {
+        const auto until = std::chrono::steady_clock::now() + 1s;
+        while (std::chrono::steady_clock::now() < until) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, reply.empty() ? 300 : 100) <= 0)
                 return reply;
@@ -217,6 +238,7 @@ public:
             if (n > 0)
                 reply.insert(reply.end(), buffer, buffer + n);
         }
+        return reply;
     }
 
 private:
@@ -317,6 +339,82 @@ TEST(SimulatorLine, AnswersHandBuiltRequestsByteForByte)
     ASSERT_EQ(seen.size(), 9u);
     EXPECT_EQ(seen[2].address, 5);
     EXPECT_EQ(seen[2].start_register, UNIT_TYPE_REGISTER);
+}
+
+// The faults of the whole line as the program's end sees them, byte for
+// byte: an echoing adapter, one garbled reply in N, a silent line, swapped
+// wires, another master's traffic, and a unit that hears only its own speed
+// and parity (read from the terminal's settings).
+TEST(SimulatorLine, LineFaultsOnTheWire)
+{
+    MzoSimulator sim;
+    sim.add_unit(1, generate_log(3, 1));
+    sim.start();
+    RawLine line(sim.port_name());
+    line.set(B19200, 'N', 2);
+    const Bytes type_read = with_crc({0x01, 0x03, 0x03, 0xD0, 0x00, 0x01});
+    const Bytes answer = with_crc({0x01, 0x03, 0x02, 0x00, 0x3C});
+    const auto concat = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto inverted = [](Bytes bytes) {
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(~byte);
+        return bytes;
+    };
+    Bytes garbled = answer;
+    garbled.back() ^= 0xFF;
+
+    struct Case {
+        const char* what;
+        LineFaults faults;
+        std::vector<Bytes> replies;  // to three type reads in a row
+    };
+    LineFaults echo, garble, silent, swapped;
+    echo.echo = true;
+    garble.garble_every = 3;
+    silent.silent = true;
+    swapped.swapped_wires = true;
+    const Case cases[] = {
+        {"clean", {}, {answer, answer, answer}},
+        {"echo", echo, {concat(type_read, answer), concat(type_read, answer), concat(type_read, answer)}},
+        {"one in three garbled", garble, {answer, answer, garbled}},
+        {"silent", silent, {{}, {}, {}}},
+        {"swapped wires", swapped, {inverted(answer), inverted(answer), inverted(answer)}},
+    };
+    for (const Case& c : cases) {
+        sim.set_line_faults(c.faults);
+        for (const Bytes& reply : c.replies)
+            EXPECT_EQ(line.exchange(type_read), reply) << c.what;
+    }
+    EXPECT_EQ(sim.garbled_replies(), 1);
+
+    // Another master's request and its unit's reply, with no request of ours.
+    LineFaults other;
+    other.other_master_every_ms = 30;
+    sim.set_line_faults(other);
+    const Bytes heard = line.exchange({});
+    sim.set_line_faults({});
+    line.exchange({});  // what it left on the line
+    const Bytes its_request = with_crc({100, 0x03, 0x00, 0x00, 0x00, 0x02});
+    ASSERT_GE(heard.size(), its_request.size());
+    EXPECT_TRUE(std::search(heard.begin(), heard.end(), its_request.begin(), its_request.end()) != heard.end());
+    EXPECT_GE(sim.other_master_frames(), 2);
+
+    // A unit set to 9600 8E1 keeps silent until the line is set the same.
+    UnitLineSettings unit_settings;
+    unit_settings.baud = 9600;
+    unit_settings.parity = 'E';
+    unit_settings.stop_bits = 1;
+    sim.update_faults(1, [&](UnitFaults& f) { f.settings = unit_settings; });
+    EXPECT_EQ(line.exchange(type_read), Bytes{}) << "at 19200 8N2";
+    line.set(B9600, 'E', 1);
+    ASSERT_TRUE(sim.line_settings().has_value());
+    EXPECT_TRUE(*sim.line_settings() == unit_settings);
+    EXPECT_EQ(line.exchange(type_read), answer) << "at 9600 8E1";
+    line.set(B9600, 'O', 1);
+    EXPECT_EQ(line.exchange(type_read), Bytes{}) << "at 9600 8O1";
 }
 
 TEST(SimulatorLine, WholeLogReadOutWithLibmodbus)

@@ -24,6 +24,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
@@ -276,7 +277,9 @@ TEST_F(ReadingRunTest, TheTrafficWindowShowsTheBytesTheUnitsSaw)
             ++bad_crc_replies;
         }
     }
-    EXPECT_EQ(bad_crc_replies, CONNECTION_ATTEMPTS_COUNT);
+    // Its three attempts, and the type request with which the line was
+    // listened to after no valid reply at all.
+    EXPECT_EQ(bad_crc_replies, CONNECTION_ATTEMPTS_COUNT + 1);
 
     // Paused, it shows nothing new; going on, it catches up from the ring.
     const QString before = traffic->text_traffic->toPlainText();
@@ -306,6 +309,50 @@ TEST_F(ReadingRunTest, TheTrafficWindowShowsTheBytesTheUnitsSaw)
     EXPECT_EQ(w.findChild<LineTrafficWindow*>()->text_traffic->toPlainText().split(QLatin1Char('\n')).size(),
               lines.size() + 2 * int(sim.requests().size()));
     w.findChild<LineTrafficWindow*>()->close();
+}
+
+// The traffic window stays usable while the modal progress dialog runs: the
+// one already open takes clicks (sent through the window system, which drops
+// input to a window a modal dialog blocks) and keeps taking new exchanges;
+// the dialog's own button brings it up; after the run it is the window's again.
+TEST_F(ReadingRunTest, TheTrafficWindowIsLiveDuringAReading)
+{
+    MzoSimulator::Options options;
+    options.pace = true;  // a reading of some seconds
+    MzoSimulator paced(options);
+    paced.add_unit(1, generate_log(400, 1));
+    paced.start();
+    MainWindow& w = make_reading_window();
+    choose_port(paced.port_name());
+    w.findChild<QAction*>(QStringLiteral("action_line_traffic"))->trigger();
+    QPointer<LineTrafficWindow> traffic = w.findChild<LineTrafficWindow*>();
+    ASSERT_NE(traffic, nullptr);
+
+    bool checked = false;
+    answerer.on_progress = [&](ReadingProgressDialog& progress) {
+        if (checked)
+            return;
+        checked = true;
+        EXPECT_EQ(QApplication::activeModalWidget(), &progress);
+        const QPoint at = traffic->btn_pause->mapTo(traffic.data(), traffic->btn_pause->rect().center());
+        QTest::mouseClick(traffic->windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(traffic->btn_pause->text(), QStringLiteral("Продолжить"));
+        traffic->btn_pause->click();  // a second click there would be a double click
+        EXPECT_EQ(traffic->btn_pause->text(), QStringLiteral("Пауза"));
+        // New exchanges arrive while the dialog is up.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return traffic->text_traffic->toPlainText().count(QLatin1Char('\n')) > 4; },
+                                    20000));
+        EXPECT_TRUE(progress.isVisible()) << "the reading still runs";
+        progress.btn_traffic->click();
+        EXPECT_EQ(progress.findChild<LineTrafficWindow*>(), traffic.data()) << "the same window, under the dialog";
+        EXPECT_TRUE(traffic->isVisible());
+    };
+    read(QStringLiteral("1"));
+    EXPECT_TRUE(checked);
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_EQ(traffic->parentWidget(), &w);
+    EXPECT_TRUE(traffic->isVisible());
+    traffic->close();
 }
 
 // mzo-read and the window read the same units; the file mzo-read writes is
@@ -504,15 +551,20 @@ TEST_F(ReadingRunTest, FindInTheAddressDialogReadsTheUnitsItFound)
     MainWindow& w = make_reading_window();
     choose_port(sim.port_name());
     QString filled;
-    answerer.on_adresses = [&filled](SelectMZOAdressDialog& dialog) {
+    QString counters_after_find;
+    answerer.on_adresses = [&](SelectMZOAdressDialog& dialog) {
         dialog.btn_find->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.label_scan_found->isVisible(); }, 60000));
         filled = dialog.adresses->text();
+        counters_after_find = w.widgets().label_trans_packets->text() + QLatin1Char('|') +
+                              w.widgets().label_rec_packets->text();
         dialog.btn_apply->click();
     };
     w.widgets().btn_start_reading->click();
 
     EXPECT_EQ(filled, QStringLiteral("2, 4"));
+    // The search moves the window's counters: 40 requests, 2 replies.
+    EXPECT_EQ(counters_after_find, QStringLiteral("Передано:  40|Получено:  2"));
     EXPECT_EQ(without_times(answerer.seen),
               (QStringList{"progress: Адрес МЗО-И: 2", "Успешно: Записей:    12 | Время:    hh:mm:ss",
                            "progress: Адрес МЗО-И: 4", "Успешно: Записей:    5 | Время:    hh:mm:ss", "results"}));

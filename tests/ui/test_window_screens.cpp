@@ -301,6 +301,7 @@ TEST_F(OnScreen, DialogTextsShowWhole)
 {
     MainWindow& w = place_window();
     LineScanController line_scan;
+    LineScanController noisy_line_scan;  // the second address dialog's own
     auto traffic = std::make_shared<LineTraffic>();
     LineExchange exchange;
     exchange.unit = 40;
@@ -339,6 +340,17 @@ TEST_F(OnScreen, DialogTextsShowWhole)
     scan.elapsed_ms = 9876;
     emit line_scan.scan_finished(scan);
     dialogs.emplace_back("addresses after a search", std::move(adresses));
+    auto nothing_found = std::make_unique<SelectMZOAdressDialog>(*w.findChild<ReadingScreens*>(), noisy_line_scan);
+    nothing_found->show();
+    LineScanResult noisy;
+    noisy.other_devices = {ScanAnswer{7, 0, 2}, ScanAnswer{38, 0, 11}};
+    noisy.faulty = {ScanFault{5, QStringLiteral("ответ с неверной контрольной суммой (CRC)")}};
+    noisy.line_condition = QStringLiteral("байты без кадров: другая скорость или перепутаны A и B");
+    noisy.asked = 40;
+    noisy.total = 40;
+    noisy.elapsed_ms = 9876;
+    emit noisy_line_scan.scan_finished(noisy);
+    dialogs.emplace_back("addresses after a search that found no МЗО-И", std::move(nothing_found));
     dialogs.emplace_back("port", std::make_unique<SelectPortDialog>(*store));
     dialogs.emplace_back("traffic", std::make_unique<LineTrafficWindow>(traffic, FileChooser{}));
     dialogs.emplace_back("about of a test build", std::make_unique<AboutProgramDialog>(MakerContacts{}));

@@ -94,6 +94,10 @@ int scan(const ReadArguments& arguments, const QList<int>& adresses, Console& co
                  (result.mzo_adresses.isEmpty() ? QStringLiteral("нет") : joined(result.mzo_adresses)));
     if (!result.other_devices.isEmpty())
         console.line(QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices));
+    if (!result.faulty.isEmpty())
+        console.line(faulty_adresses_text(result.faulty));
+    if (!result.line_condition.isEmpty())
+        console.line(QStringLiteral("Что на линии: ") + result.line_condition);
     console.line(
         QStringLiteral("Опрошено адресов: %1 за %2 с")
             .arg(result.asked)
@@ -248,6 +252,7 @@ int read(const ReadArguments& arguments, const QList<int>& adresses, Console& co
 
     console.line(QString());
     console.line(results_table_text(run.results()));
+    console.line(line_quality_lines(run.results()));
     console.line(QStringLiteral("Итого записей: %1").arg(count_events(jobs.store())));
     console.line(QStringLiteral("Общее время чтения: ") + duration_text(std::chrono::seconds(run.run_seconds())));
     // What is new since each unit's previous reading in the archive.

@@ -44,3 +44,15 @@ QString results_table_text(const QList<MZOReadingResult>& results)
     }
     return text;
 }
+
+QString line_quality_lines(const QList<MZOReadingResult>& results)
+{
+    QString text;
+    for (const MZOReadingResult& result : results) {
+        text += QStringLiteral("Адрес %1, линия: %2").arg(result.adress).arg(line_quality_text(result.quality));
+        if (!result.line_condition.isEmpty())
+            text += QStringLiteral("; что на линии: ") + result.line_condition;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}

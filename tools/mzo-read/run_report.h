@@ -14,3 +14,6 @@ QString progress_line_text(int adress, qint64 received, qint64 total, qint64 ela
 // The results table as text: a header and one row per unit with the cells of
 // the window's results table, in columns padded with spaces.
 QString results_table_text(const QList<MZOReadingResult>& results);
+// One line per unit: "Адрес 1, линия: запросов 12, сбоев 0, самый долгий
+// ответ 35 мс", and for a unit whose line was named, "; что на линии: …".
+QString line_quality_lines(const QList<MZOReadingResult>& results);

@@ -94,6 +94,39 @@ void add_file_unit(MzoSimulator& sim, const QString& unit_option)
     std::fprintf(stderr, "mzo-sim: unit %d: %zu events from %s\n", address, size, qPrintable(unit_option.mid(colon + 1)));
 }
 
+// ADDR:BAUD:FORMAT, FORMAT as 8N1, 8E1, 8O1, 8N2: the unit answers only a line set so.
+void set_unit_settings(MzoSimulator& sim, const QString& option)
+{
+    const QStringList parts = option.split(QLatin1Char(':'));
+    const QString format = parts.value(2).toUpper();
+    if (parts.size() != 3 || format.size() != 3 || format[0] != QLatin1Char('8') ||
+        !QStringLiteral("NEO").contains(format[1]) || (format[2] != QLatin1Char('1') && format[2] != QLatin1Char('2')))
+        usage_error(QStringLiteral("--unit-settings takes ADDR:BAUD:FORMAT (FORMAT as 8N1, 8E1, 8O1, 8N2), not \"%1\"")
+                        .arg(option));
+    const int address = parse_int(parts[0], 1, 247, QStringLiteral("unit address"));
+    if (!sim.has_unit(address))
+        usage_error(QStringLiteral("--unit-settings names unit %1, which is not on the line").arg(address));
+    UnitLineSettings settings;
+    settings.baud = parse_int(parts[1], 1200, 115200, QStringLiteral("baud rate"));
+    settings.parity = format[1].toLatin1();
+    settings.stop_bits = format[2].digitValue();
+    sim.update_faults(address, [&](UnitFaults& f) { f.settings = settings; });
+    std::fprintf(stderr, "mzo-sim: unit %d: answers only at %d %s\n", address, settings.baud, qPrintable(format));
+}
+
+// ADDR[:CODE]: a device of another kind that answers every request with a Modbus exception.
+void add_foreign_device(MzoSimulator& sim, const QString& option)
+{
+    const QStringList parts = option.split(QLatin1Char(':'));
+    if (parts.size() > 2)
+        usage_error(QStringLiteral("--foreign takes ADDR[:CODE], not \"%1\"").arg(option));
+    const int address = parse_int(parts[0], 1, 247, QStringLiteral("device address"));
+    const int code = parts.size() > 1 ? parse_int(parts[1], 1, 255, QStringLiteral("exception code")) : 2;
+    sim.add_unit(address, {});
+    sim.update_faults(address, [code](UnitFaults& f) { f.exception_code = code; });
+    std::fprintf(stderr, "mzo-sim: device %d: answers with exception %d\n", address, code);
+}
+
 std::vector<std::uint16_t> event_codes()
 {
     auto codes = event_codes_from_message_files(
@@ -131,6 +164,21 @@ int run(QCoreApplication& app)
          QStringLiteral("Random line faults (no reply, exception, bad CRC, delays around the 1-s timeout, "
                         "short and cut replies) on PERMILLE of the unit's requests (repeatable)."),
          QStringLiteral("ADDR:PERMILLE[:SEED]")},
+        {QStringLiteral("unit-settings"),
+         QStringLiteral("The unit answers only when the line is set to BAUD and FORMAT (8N1, 8E1, 8O1, 8N2); "
+                        "pseudo-terminal only (repeatable)."),
+         QStringLiteral("ADDR:BAUD:FORMAT")},
+        {QStringLiteral("foreign"),
+         QStringLiteral("A device of another kind that answers every request with exception CODE (default 2) "
+                        "(repeatable)."),
+         QStringLiteral("ADDR[:CODE]")},
+        {QStringLiteral("echo"), QStringLiteral("The adapter sends every request back (an echo).")},
+        {QStringLiteral("garble"), QStringLiteral("One reply in N goes out with a broken CRC."), QStringLiteral("N")},
+        {QStringLiteral("silent-line"), QStringLiteral("No unit answers: no byte comes back.")},
+        {QStringLiteral("other-master"),
+         QStringLiteral("Another master polls unit 100 every MS milliseconds."), QStringLiteral("MS")},
+        {QStringLiteral("swapped-wires"),
+         QStringLiteral("A and B swapped: the units' bytes arrive inverted and make no frame.")},
         {QStringLiteral("append-every"),
          QStringLiteral("Append a new event to unit 1 every SECONDS (for monitoring)."), QStringLiteral("SECONDS")},
     });
@@ -163,6 +211,20 @@ int run(QCoreApplication& app)
         sim.add_unit(MONITORED_UNIT, {});
     for (const QString& faults_option : parser.values(QStringLiteral("faults")))
         add_random_faults(sim, faults_option);
+    for (const QString& option : parser.values(QStringLiteral("unit-settings")))
+        set_unit_settings(sim, option);
+    for (const QString& option : parser.values(QStringLiteral("foreign")))
+        add_foreign_device(sim, option);
+    LineFaults line;
+    line.echo = parser.isSet(QStringLiteral("echo"));
+    line.silent = parser.isSet(QStringLiteral("silent-line"));
+    line.swapped_wires = parser.isSet(QStringLiteral("swapped-wires"));
+    if (parser.isSet(QStringLiteral("garble")))
+        line.garble_every = parse_int(parser.value(QStringLiteral("garble")), 1, 1000000, QStringLiteral("--garble"));
+    if (parser.isSet(QStringLiteral("other-master")))
+        line.other_master_every_ms =
+            parse_int(parser.value(QStringLiteral("other-master")), 10, 60000, QStringLiteral("--other-master"));
+    sim.set_line_faults(line);
 
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);

@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 using namespace sim;
 
 namespace {
@@ -33,6 +37,23 @@ std::vector<std::uint16_t> read_values(const Bytes& reply, std::size_t count)
         values.push_back(static_cast<std::uint16_t>((reply[3 + 2 * i] << 8) | reply[4 + 2 * i]));
     return values;
 }
+
+#ifdef Q_OS_UNIX
+int baud_of(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+#endif
 
 } // namespace
 
@@ -203,6 +224,87 @@ UnitFaults MzoSimulator::faults(int address) const
     return unit(address).faults;
 }
 
+void MzoSimulator::set_line_faults(const LineFaults& faults)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    line_faults_ = faults;
+}
+
+LineFaults MzoSimulator::line_faults() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return line_faults_;
+}
+
+int MzoSimulator::garbled_replies() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return garbled_;
+}
+
+int MzoSimulator::other_master_frames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return other_master_frames_;
+}
+
+std::optional<UnitLineSettings> MzoSimulator::line_settings() const
+{
+#ifdef Q_OS_UNIX
+    // The master side of a pseudo-terminal reads the termios its slave was given.
+    termios tio{};
+    if (!pty_ || tcgetattr(pty_->master_fd(), &tio) != 0)
+        return std::nullopt;
+    UnitLineSettings settings;
+    settings.baud = baud_of(cfgetospeed(&tio));
+    switch (tio.c_cflag & CSIZE) {
+    case CS5: settings.data_bits = 5; break;
+    case CS6: settings.data_bits = 6; break;
+    case CS7: settings.data_bits = 7; break;
+    default: settings.data_bits = 8; break;
+    }
+    // Linux's pseudo-terminal driver clears PARENB (and forces 8 bits) on every
+    // change; the input parity check that a master switches on with parity
+    // (libmodbus does, QSerialPort too) stays, and so does PARODD.
+    const bool parity = (tio.c_cflag & PARENB) || (tio.c_iflag & INPCK);
+    settings.parity = !parity ? 'N' : (tio.c_cflag & PARODD) ? 'O' : 'E';
+    settings.stop_bits = (tio.c_cflag & CSTOPB) ? 2 : 1;
+    return settings;
+#else
+    return std::nullopt;
+#endif
+}
+
+bool MzoSimulator::hears(const Unit& u) const
+{
+    const std::optional<UnitLineSettings> line = line_settings();
+    return !line || *line == u.faults.settings.value_or(UnitLineSettings{});
+}
+
+void MzoSimulator::talk_as_other_master(Clock::time_point& next)
+{
+    int every_ms = 0;
+    int address = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        every_ms = line_faults_.other_master_every_ms;
+        address = line_faults_.other_master_unit;
+    }
+    const auto now = Clock::now();
+    if (every_ms <= 0) {
+        next = now;
+        return;
+    }
+    if (now < next)
+        return;
+    next = now + std::chrono::milliseconds(every_ms);
+    // Its request for two registers at 0, and its unit's answer.
+    line_->write(with_crc({std::uint8_t(address), FN_READ_HOLDING_REGISTERS, 0, 0, 0, 2}));
+    line_->write(read_registers_reply(address, {0x1234, 0x5678}));
+    std::lock_guard<std::mutex> lock(mutex_);
+    other_master_frames_ += 2;
+}
+
 void MzoSimulator::silent_for_next(int address, int requests, std::optional<int> only_register)
 {
     update_faults(address, [&](UnitFaults& f) {
@@ -262,21 +364,45 @@ void MzoSimulator::serve()
             record.request_frame = request.frame;
             requests_.push_back(record);
             reply = reply_for(request, requests_.back());
-            if (reply)
+            if (reply) {
+                if (line_faults_.garble_every > 0 && ++replies_sent_ % line_faults_.garble_every == 0) {
+                    reply->bytes.back() ^= 0xFF;
+                    ++garbled_;
+                }
+                if (line_faults_.swapped_wires)
+                    for (std::uint8_t& byte : reply->bytes)
+                        byte = static_cast<std::uint8_t>(~byte);
                 requests_.back().reply_frame = reply->bytes;
+            }
         }
         changed_.notify_all();
         if (reply)
             send(*reply, request.frame_length);
     };
+    auto other_master_next = Clock::now();
     for (;;) {
+        bool echo = false;
+        int other_master_ms = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_)
                 return;
+            echo = line_faults_.echo;
+            other_master_ms = line_faults_.other_master_every_ms;
         }
         const bool inside_frame = !splitter.empty();
-        const Bytes bytes = line_->read(inside_frame ? SILENCE_MS : IDLE_POLL_MS);
+        // Another master talks only between the program's frames, as a
+        // master that waits for a quiet line does.
+        if (!inside_frame)
+            talk_as_other_master(other_master_next);
+        const int poll_ms = other_master_ms > 0 ? std::min(IDLE_POLL_MS, other_master_ms) : IDLE_POLL_MS;
+        const Bytes bytes = line_->read(inside_frame ? SILENCE_MS : poll_ms);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            echo = line_faults_.echo;  // as set when the bytes arrived
+        }
+        if (echo && !bytes.empty())
+            line_->write(bytes);
         if (bytes.empty()) {
             if (inside_frame) {
                 if (auto request = splitter.on_silence())
@@ -312,6 +438,8 @@ std::optional<MzoSimulator::Reply> MzoSimulator::reply_for(const ModbusRequest& 
     if (it == units_.end())
         return std::nullopt;
     Unit& u = it->second;
+    if (line_faults_.silent || !hears(u))
+        return std::nullopt;
     const std::optional<FaultKind> fault = draw_fault(u);
     record.random_fault = fault;
     // Lost or refused requests leave the unit as it was.

@@ -48,6 +48,35 @@ inline constexpr std::uint16_t MZO_UNIT_TYPE = 60;
 inline constexpr int MASTER_REPLY_TIMEOUT_MS = 1000;
 } // namespace sim
 
+// The serial settings a unit listens at. On a pseudo-terminal the unit
+// compares them with the settings the program gave its end of the line
+// (the terminal's termios, which the master side reads).
+struct UnitLineSettings {
+    int baud = 19200;
+    int data_bits = 8;
+    char parity = 'N';  // 'N', 'E' or 'O'
+    int stop_bits = 2;
+    bool operator==(const UnitLineSettings& o) const
+    {
+        return baud == o.baud && data_bits == o.data_bits && parity == o.parity && stop_bits == o.stop_bits;
+    }
+    bool operator!=(const UnitLineSettings& o) const { return !(*this == o); }
+};
+
+// Faults of the whole line rather than of one unit.
+struct LineFaults {
+    bool echo = false;          // the adapter sends every byte of a request back at once
+    int garble_every = 0;       // one reply in N (over all units) goes out with a broken CRC; 0: off
+    bool silent = false;        // no unit answers: no byte comes back
+    // Another master polls its own unit every N ms (0: off): its request and
+    // the unit's reply go over the line whatever the program does.
+    int other_master_every_ms = 0;
+    int other_master_unit = 100;
+    // A and B swapped: every byte the units send arrives inverted, so the
+    // line carries bytes that never make a frame.
+    bool swapped_wires = false;
+};
+
 // Faults of one unit. Counters count down as requests use them up. A request
 // the unit leaves unanswered changes nothing in the unit; a request whose
 // reply is delayed or corrupted has taken effect like an answered one.
@@ -83,6 +112,10 @@ struct UnitFaults {
     int delay_next = 0;
     int delay_next_ms = 0;
     std::optional<int> delay_register;
+    // The unit is set to these line settings (nullopt: the units' 19200 8N2)
+    // and, on a pseudo-terminal, hears only a line set the same: at other
+    // settings the request reaches it as garbage and it keeps silent.
+    std::optional<UnitLineSettings> settings;
 };
 
 // Line faults drawn at random for single requests.
@@ -201,6 +234,16 @@ public:
     // counts start again at 0.
     void set_random_faults(int address, std::optional<RandomFaults> faults);
     InjectedFaults injected_faults(int address) const;
+    // Faults of the whole line; set and cleared while it runs.
+    void set_line_faults(const LineFaults& faults);
+    LineFaults line_faults() const;
+    // Replies that LineFaults::garble_every broke, and frames the other master's
+    // exchanges put on the line, so far.
+    int garbled_replies() const;
+    int other_master_frames() const;
+    // The settings the program gave the line (the pseudo-terminal's termios);
+    // nullopt on a serial device, whose settings the unit side fixes.
+    std::optional<UnitLineSettings> line_settings() const;
 
     // Every request with a good CRC, to any address, in arrival order.
     std::vector<RequestRecord> requests() const;
@@ -239,6 +282,9 @@ private:
     int apply_fault(Unit& u, FaultKind fault, Reply& reply);
     std::vector<std::uint16_t> packet_values(Unit& u, int registers);
     void send(const Reply& reply, std::size_t request_length);
+    // The other master's request and its unit's reply, when they are due.
+    void talk_as_other_master(std::chrono::steady_clock::time_point& next);
+    bool hears(const Unit& u) const;
     // Sleeps until `until`; false when stop() came first.
     bool sleep_until(std::chrono::steady_clock::time_point until);
 
@@ -252,6 +298,10 @@ private:
     mutable std::condition_variable changed_;
     std::map<int, Unit> units_;
     std::vector<RequestRecord> requests_;
+    LineFaults line_faults_;
+    int replies_sent_ = 0;
+    int garbled_ = 0;
+    int other_master_frames_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -113,6 +113,7 @@ private:
     void reading_without_port();
     void choosing_port();
     void finding_units();
+    void finding_on_a_line_without_frames();
     void cancelled_reading();
     void failed_reading();
     void full_reading();
@@ -164,6 +165,7 @@ QStringList Tour::run()
     // The scenes build on each other: the first fault ends the tour.
     for (void (Tour::*scene)() :
          {&Tour::start_window, &Tour::reading_without_port, &Tour::choosing_port, &Tour::finding_units,
+          &Tour::finding_on_a_line_without_frames,
           &Tour::cancelled_reading, &Tour::failed_reading, &Tour::full_reading, &Tour::line_traffic,
           &Tour::filtering, &Tour::summary_and_report, &Tour::export_and_import, &Tour::monitoring, &Tour::about,
           &Tour::help, &Tour::critical_error, &Tour::broken_message_file}) {
@@ -295,6 +297,34 @@ void Tour::finding_units()
         poll->start();
     });
     click_through(window->widgets().btn_start_reading, QStringLiteral("the scan of the line"));
+}
+
+// "Найти" on a line with A and B swapped: the units' bytes arrive inverted,
+// no valid reply comes, the addresses that sent bytes are asked again and
+// listed, and what the line carries is named; then "Отмена".
+void Tour::finding_on_a_line_without_frames()
+{
+    LineFaults swapped;
+    swapped.swapped_wires = true;
+    sim->set_line_faults(swapped);
+    stage.expect(QStringLiteral("addresses to find on a line without frames"), is_a<SelectMZOAdressDialog>(),
+                 [this](QWidget* w) {
+                     auto& dialog = as<SelectMZOAdressDialog>(w);
+                     dialog.btn_find->click();
+                     auto poll = new QTimer(&dialog);
+                     poll->setInterval(20);
+                     QObject::connect(poll, &QTimer::timeout, &dialog, [this, poll, &dialog] {
+                         if (!dialog.label_scan_found->isVisible())
+                             return;
+                         poll->deleteLater();
+                         poll->stop();
+                         stage.shoot(&dialog, QStringLiteral("address-scan-line"));
+                         dialog.btn_cancel->click();
+                     });
+                     poll->start();
+                 });
+    click_through(window->widgets().btn_start_reading, QStringLiteral("the scan of a line without frames"));
+    sim->set_line_faults({});
 }
 
 void Tour::cancelled_reading()

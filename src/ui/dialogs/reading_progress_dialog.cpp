@@ -55,14 +55,21 @@ ReadingProgressDialog::ReadingProgressDialog(ReadingProgressParent& window) : pa
     btn_cancel = new QPushButton(QStringLiteral("Отмена"));
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
     connect(btn_cancel, &QPushButton::clicked, this, &ReadingProgressDialog::close_dialog);
+    btn_traffic = new QPushButton(QStringLiteral("Обмен с устройствами"));
+    btn_traffic->setObjectName(QStringLiteral("btn_traffic"));
+    btn_traffic->setAutoDefault(false);
+    connect(btn_traffic, &QPushButton::clicked, this, &ReadingProgressDialog::traffic_window_requested);
     auto cancel_row = new QHBoxLayout;
     cancel_row->addWidget(btn_cancel, 0, Qt::AlignHCenter);
+    auto traffic_row = new QHBoxLayout;
+    traffic_row->addWidget(btn_traffic, 0, Qt::AlignHCenter);
 
     auto layout = new QVBoxLayout(this);
     layout->addWidget(label_mzo_adress);
     layout->addLayout(progressbar_row);
     layout->addLayout(times_row);
     layout->addLayout(cancel_row);
+    layout->addLayout(traffic_row);
     keep_stated_size_or_content(*this, QSize(400, 200));
 }
 

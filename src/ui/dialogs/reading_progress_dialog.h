@@ -39,6 +39,11 @@ public:
     QLabel* label_time_left = nullptr;
     QLabel* time_left = nullptr;
     QPushButton* btn_cancel = nullptr;
+    // «Обмен с устройствами»: the line's traffic beside the reading.
+    QPushButton* btn_traffic = nullptr;
+
+signals:
+    void traffic_window_requested();
 
 public slots:
     // "Отмена": stops the current worker and the run, and waits in the

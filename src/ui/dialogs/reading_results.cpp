@@ -11,9 +11,12 @@ void fill_mzo_reading_results_table(QTableWidget* table, const QList<MZOReadingR
         table->insertRow(row);
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
-        // The status word stays short; why a unit failed shows on pointing at it.
-        if (!result.cause.isEmpty())
-            table->item(row, READING_RESULT_STATUS_COLUMN)
-                ->setToolTip(result.cause.left(1).toUpper() + result.cause.mid(1));
+        // The row stays short: why a unit failed (and what the line carried)
+        // shows on pointing at its status, its line quality on the other cells.
+        const QString line = reading_line_tooltip(result);
+        for (int column = 0; column < cells.size(); ++column)
+            if (column != READING_RESULT_STATUS_COLUMN)
+                table->item(row, column)->setToolTip(line);
+        table->item(row, READING_RESULT_STATUS_COLUMN)->setToolTip(reading_status_tooltip(result));
     }
 }

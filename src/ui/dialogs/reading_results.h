@@ -9,6 +9,7 @@ class QTableWidget;
 
 // Appends one row per result, in list order: the address, "{received} из
 // {total}", the elapsed time and the status; a unit without connection
-// ("Нет связи") shows "-" for both count and time. A failed unit's status
-// cell has the cause of its failure as its tooltip.
+// ("Нет связи") shows "-" for both count and time. The status cell's tooltip
+// is reading_status_tooltip (a failed unit's cause, what the line carried),
+// the other cells' reading_line_tooltip (the unit's line quality).
 void fill_mzo_reading_results_table(QTableWidget* table, const QList<MZOReadingResult>& results);

@@ -2,11 +2,14 @@
 
 #include "app/duration_text.h"
 #include "app/line_scan.h"
+#include "app/speed_search.h"
 #include "core/adresses.h"
 #include "core/exceptions.h"
 #include "log/logs_configs.h"
 #include "ui/dialogs/window_logo.h"
 #include "ui/styles.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,8 +28,12 @@ namespace {
 
 const QString ERROR_TITLE = QStringLiteral("Ошибка");
 
-// The found lines wrap at this width rather than widen the dialog.
+// The found lines wrap at this width rather than widen the dialog; with a
+// large font (a high-dpi screen) at about 60 average characters, so that a
+// long result (a line's condition, devices with their exceptions) still fits
+// in the height a dialog may take.
 constexpr int FOUND_TEXT_WIDTH = 420;
+constexpr int FOUND_TEXT_CHARACTERS = 60;
 
 QList<int> all_adresses()
 {
@@ -46,6 +53,10 @@ QString found_text(const LineScanResult& result)
                                 "перепутаны ли они), выбранный порт и преобразователь USB–RS-485.");
     if (!result.other_devices.isEmpty())
         lines << QStringLiteral("Другие устройства: ") + other_devices_text(result.other_devices);
+    if (!result.faulty.isEmpty())
+        lines << faulty_adresses_text(result.faulty);
+    if (!result.line_condition.isEmpty())
+        lines << QStringLiteral("Что на линии: ") + result.line_condition;
     const QString seconds = duration_text(std::chrono::milliseconds(result.elapsed_ms), DurationForm::seconds);
     lines << (result.canceled
                   ? QStringLiteral("Поиск прерван: опрошено адресов %1 из %2 за %3 с")
@@ -99,12 +110,24 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     label_scan_found = new QLabel;
     label_scan_found->setObjectName(QStringLiteral("label_scan_found"));
     label_scan_found->setWordWrap(true);
-    label_scan_found->setFixedWidth(FOUND_TEXT_WIDTH);
+    label_scan_found->setFixedWidth(
+        std::max(FOUND_TEXT_WIDTH, label_scan_found->fontMetrics().averageCharWidth() * FOUND_TEXT_CHARACTERS));
     label_scan_found->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btn_traffic = new QPushButton(QStringLiteral("Обмен с устройствами"));
     btn_traffic->setObjectName(QStringLiteral("btn_traffic"));
     btn_traffic->setAutoDefault(false);
     connect(btn_traffic, &QPushButton::clicked, this, &SelectMZOAdressDialog::traffic_window_requested);
+
+    btn_other_speeds = new QPushButton(OTHER_SPEEDS_BUTTON);
+    btn_other_speeds->setObjectName(QStringLiteral("btn_other_speeds"));
+    btn_other_speeds->setAutoDefault(false);
+    btn_other_speeds->setToolTip(QStringLiteral("Опросить адреса 1–40 на 9600, 38400, 57600 и 115200 бод "
+                                                "(8N1, 8E1, 8O1, 8N2): на какой настройке отвечает блок"));
+    connect(btn_other_speeds, &QPushButton::clicked, this, &SelectMZOAdressDialog::find_at_other_speeds);
+    speed_search = new SpeedSearchController(this);
+    connect(speed_search, &SpeedSearchController::progress, this, &SelectMZOAdressDialog::show_speed_progress);
+    connect(speed_search, &SpeedSearchController::search_finished, this,
+            &SelectMZOAdressDialog::show_speed_result);
 
     btn_cancel = new QPushButton(QStringLiteral("Отмена"));
     btn_cancel->setObjectName(QStringLiteral("btn_cancel"));
@@ -132,6 +155,11 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     auto traffic_row = new QHBoxLayout;
     traffic_row->addWidget(btn_traffic);
     traffic_row->addStretch();
+    // A row of its own: beside the traffic button it would widen the dialog
+    // past the found text's width.
+    auto speeds_row = new QHBoxLayout;
+    speeds_row->addWidget(btn_other_speeds);
+    speeds_row->addStretch();
     auto buttons_row = new QHBoxLayout;
     buttons_row->addWidget(btn_cancel);
     buttons_row->addWidget(btn_apply);
@@ -142,6 +170,7 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     layout->addLayout(scan_row);
     layout->addWidget(label_scan_found);
     layout->addLayout(traffic_row);
+    layout->addLayout(speeds_row);
     layout->addWidget(checkbox_add_to_read);
     layout->addLayout(buttons_row);
 
@@ -149,6 +178,7 @@ SelectMZOAdressDialog::SelectMZOAdressDialog(ReadingRunStarter& starter, LineSca
     btn_stop_scan->hide();
     label_scan_found->hide();
     btn_traffic->hide();
+    btn_other_speeds->hide();
 
     connect(&line_scan, &LineScanController::asking, this, &SelectMZOAdressDialog::show_scan_progress);
     connect(&line_scan, &LineScanController::scan_finished, this, &SelectMZOAdressDialog::show_scan_result);
@@ -195,6 +225,7 @@ void SelectMZOAdressDialog::find_units()
     const QList<int> scanned = all_adresses();
     label_scan_found->hide();
     btn_traffic->hide();
+    btn_other_speeds->hide();
     scan_progressbar->setRange(0, int(scanned.size()));
     scan_progressbar->setValue(0);
     scan_progressbar->setFormat(QStringLiteral("Поиск МЗО-И"));
@@ -206,13 +237,14 @@ void SelectMZOAdressDialog::find_units()
 void SelectMZOAdressDialog::cancel_scan()
 {
     line_scan.stop();
+    speed_search->stop();
     btn_stop_scan->setEnabled(false);
 }
 
 void SelectMZOAdressDialog::reject()
 {
     // Esc while a scan runs ends the scan, not the dialog.
-    if (!line_scan.is_idle()) {
+    if (!line_scan.is_idle() || !speed_search->is_idle()) {
         cancel_scan();
         return;
     }
@@ -238,7 +270,53 @@ void SelectMZOAdressDialog::show_scan_result(const LineScanResult& result)
     label_scan_found->setText(found_text(result));
     label_scan_found->show();
     btn_traffic->setVisible(result.mzo_adresses.isEmpty() && !result.canceled);
+    btn_other_speeds->setVisible(result.mzo_adresses.isEmpty() && !result.canceled);
     adresses->setFocus();
+    adjustSize();
+}
+
+void SelectMZOAdressDialog::find_at_other_speeds()
+{
+    if (!line_scan.is_idle() || !speed_search->is_idle())
+        return;
+    const QString port = parent.line_scan_port();
+    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_running())) {
+        QMessageBox::warning(this, ERROR_TITLE, *refusal);
+        return;
+    }
+    if (!parent.wait_for_free_line())
+        return;
+    btn_other_speeds->hide();
+    scan_progressbar->setRange(0, int(other_usual_settings().size()) * int(all_adresses().size()));
+    scan_progressbar->setValue(0);
+    scan_progressbar->setFormat(QStringLiteral("Поиск на других скоростях"));
+    set_scanning(true);
+    adjustSize();
+    speed_search->start(port, all_adresses());
+}
+
+void SelectMZOAdressDialog::show_speed_progress(const QString& settings, int adress, int number, int total)
+{
+    scan_progressbar->setRange(0, total);
+    scan_progressbar->setValue(number);
+    scan_progressbar->setFormat(QStringLiteral("%1, адрес %2").arg(settings).arg(adress));
+}
+
+void SelectMZOAdressDialog::show_speed_result(const SpeedSearchResult& result)
+{
+    set_scanning(false);
+    if (!result.port_failure.isEmpty()) {
+        QMessageBox::warning(this, ERROR_TITLE, PORT_CONNECTION_ERROR_MSG);
+        return;
+    }
+    // A stopped search still names what answered before the stop.
+    QStringList lines;
+    if (!result.canceled || !result.answers.isEmpty())
+        lines << speed_search_text(result);
+    if (result.canceled)
+        lines << QStringLiteral("Поиск на других скоростях прерван");
+    label_scan_found->setText(lines.join(QLatin1Char('\n')));
+    label_scan_found->show();
     adjustSize();
 }
 

@@ -8,6 +8,10 @@
 class LineScanController;
 class QCheckBox;
 struct LineScanResult;
+class SpeedSearchController;
+struct SpeedSearchResult;
+
+inline const QString OTHER_SPEEDS_BUTTON = QStringLiteral("Искать на других скоростях");
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -55,6 +59,9 @@ public:
     QLabel* label_scan_found = nullptr;
     // Shown when a scan found no МЗО-И.
     QPushButton* btn_traffic = nullptr;
+    // Shown beside it: the search at the other usual speeds and formats.
+    QPushButton* btn_other_speeds = nullptr;
+    SpeedSearchController* speed_search = nullptr;
     // «Добавить к прочитанному», off at every opening.
     QCheckBox* checkbox_add_to_read = nullptr;
     QPushButton* btn_cancel = nullptr;
@@ -78,6 +85,10 @@ public slots:
     // scan's end; Esc cancels the scan meanwhile.
     void find_units();
     void cancel_scan();
+    // «Искать на других скоростях»: refused as "Найти" is; asks 1 to 40 at
+    // each of other_usual_settings() under the progress bar, then names what
+    // answered where in place of the search's result.
+    void find_at_other_speeds();
     void reject() override;
 
 signals:
@@ -88,4 +99,6 @@ private:
     void show_scan_progress(int adress, int number, int total);
     void show_scan_result(const LineScanResult& result);
     void set_scanning(bool scanning);
+    void show_speed_progress(const QString& settings, int adress, int number, int total);
+    void show_speed_result(const SpeedSearchResult& result);
 };

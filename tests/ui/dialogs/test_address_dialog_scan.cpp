@@ -5,6 +5,7 @@
 #include "fakes.h"
 
 #include "app/line_scan.h"
+#include "app/speed_search.h"
 #include "core/exceptions.h"
 #include "device/client.h"
 #include "simulator.h"
@@ -120,6 +121,38 @@ TEST_F(AdressDialogScanTest, NothingFoundSaysWhatToCheckAndOffersTheTraffic)
     EXPECT_EQ(requested.count(), 1);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(starter.calls.isEmpty());
+}
+
+// A line where nothing gives a valid reply is named beneath the field, with
+// invalid replies and exception devices; «Искать на других скоростях» then
+// names the setting a unit answers at (a stop keeps what was found).
+TEST_F(AdressDialogScanTest, ALineWithoutValidRepliesIsNamedAndOtherSpeedsAreSearched)
+{
+    sim.add_unit(4, generate_log(3, 4));
+    UnitLineSettings unit_settings;
+    unit_settings.baud = 9600;
+    unit_settings.parity = 'E';
+    unit_settings.stop_bits = 1;
+    sim.update_faults(4, [&](UnitFaults& f) { f.settings = unit_settings; });
+    find();
+    const QString found = dialog.label_scan_found->text();
+    EXPECT_TRUE(found.contains(QStringLiteral("\nЧто на линии: на линии тишина\n"))) << found.toStdString();
+    ASSERT_TRUE(dialog.btn_other_speeds->isVisible());
+    EXPECT_EQ(dialog.btn_other_speeds->text(), QStringLiteral("Искать на других скоростях"));
+
+    QTest::mouseClick(dialog.btn_other_speeds, Qt::LeftButton);
+    EXPECT_TRUE(dialog.scan_progressbar->isVisible());
+    EXPECT_FALSE(dialog.btn_apply->isEnabled());
+    // Past the 8E1 round at 9600: stopped there.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return dialog.scan_progressbar->text().startsWith(QStringLiteral("9600 8O1")); }, 60000));
+    EXPECT_EQ(dialog.scan_progressbar->maximum(), 16 * 40);
+    QTest::mouseClick(dialog.btn_stop_scan, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog.speed_search->is_idle(); }, 30000));
+    EXPECT_FALSE(dialog.scan_progressbar->isVisible());
+    EXPECT_EQ(dialog.label_scan_found->text(),
+              QStringLiteral("МЗО-И 4 отвечает на 9600 8E1: установите в блоке 19200 8N2, программа читает только так\n"
+                             "Поиск на других скоростях прерван"));
 }
 
 // Its cancel button and Esc stop the scan, not the dialog; the request on
