@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     header.version = program_version();
     header.origin.kind = EventsOrigin::READING;
     for (int unit = 1; unit <= UNITS; ++unit)
-        header.origin.results.append({unit, QStringLiteral("Успешно"), per_unit, per_unit, per_unit / 50, QString()});
+        header.origin.results.append({unit, QStringLiteral("Успешно"), per_unit, per_unit, per_unit / 50, QString(), {}, {}});
     header.origin.total_events = total;
 
     const QString file = dir.filePath(report_file_name(header.made_at));

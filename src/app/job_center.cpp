@@ -384,7 +384,7 @@ void JobCenter::note_import(const QString& filename)
         events_origin_.kind = EventsOrigin::READING;
         for (const ArchiveUnit& unit : opened_entry_->units)
             events_origin_.results.append(
-                MZOReadingResult{unit.adress, unit.status, unit.count, unit.count, 0, QString()});
+                MZOReadingResult{unit.adress, unit.status, unit.count, unit.count, 0, QString(), {}, {}});
         events_origin_.total_events = opened_entry_->events;
         events_origin_.run_seconds = opened_entry_->seconds;
     }

@@ -112,8 +112,8 @@ ReportHeader reading_header()
     header.port = QStringLiteral("COM7");
     header.version = program_version();
     header.origin.kind = EventsOrigin::READING;
-    header.origin.results = {{1, QStringLiteral("Успешно"), 4, 4, 5, {}}, {2, QStringLiteral("Успешно"), 4, 4, 3, {}},
-                             {3, QStringLiteral("Успешно"), 4, 4, 61, {}}, {4, QStringLiteral("Нет связи"), 0, 0, 0, {}}};
+    header.origin.results = {{1, QStringLiteral("Успешно"), 4, 4, 5, {}, {}, {}}, {2, QStringLiteral("Успешно"), 4, 4, 3, {}, {}, {}},
+                             {3, QStringLiteral("Успешно"), 4, 4, 61, {}, {}, {}}, {4, QStringLiteral("Нет связи"), 0, 0, 0, {}, {}, {}}};
     header.origin.total_events = 12;
     header.origin.run_seconds = 75;
     return header;
