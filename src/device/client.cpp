@@ -1,6 +1,7 @@
 #include "device/client.h"
 
 #include "device/line_traffic.h"
+#include "device/modbus_crc.h"
 #include "device/ports.h"
 
 #include <QByteArray>
@@ -124,18 +125,6 @@ RequestFailure last_request_failure()
     failure.windows_error = GetLastError();
 #endif
     return failure;
-}
-
-// CRC-16/Modbus, as libmodbus appends it: the request's bytes for the ring.
-std::uint16_t crc16(const std::uint8_t* data, int size)
-{
-    std::uint16_t crc = 0xFFFF;
-    for (int i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return crc;
 }
 
 // How many bytes libmodbus takes in for a reply that begins with these bytes
@@ -273,7 +262,7 @@ ExchangeOutcome heard_outcome(const QByteArray& heard, int unit)
     if (heard.size() < length)
         return ExchangeOutcome::bad_reply;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(heard.constData());
-    const std::uint16_t crc = crc16(bytes, length - 2);
+    const std::uint16_t crc = modbus_crc16(bytes, length - 2);
     if (bytes[length - 2] != (crc & 0xFF) || bytes[length - 1] != (crc >> 8))
         return ExchangeOutcome::bad_crc;
     return bytes[1] >= 0x80 ? ExchangeOutcome::exception : ExchangeOutcome::reply;
@@ -427,7 +416,7 @@ int ModbusClient::exchange(const std::uint8_t* request, int request_length, int 
         record->start_register = request[2] << 8 | request[3];
         record->register_count = request[4] << 8 | request[5];
         std::memcpy(record->request.data(), request, std::size_t(request_length));
-        const std::uint16_t crc = crc16(request, request_length);
+        const std::uint16_t crc = modbus_crc16(request, request_length);
         record->request[std::size_t(request_length)] = std::uint8_t(crc);
         record->request[std::size_t(request_length) + 1] = std::uint8_t(crc >> 8);
         record->request_length = request_length + 2;
@@ -511,7 +500,7 @@ QByteArray ModbusClient::ask_and_listen(int unit_id, std::chrono::milliseconds s
     if (modbus_send_raw_request(ctx, bytes, int(sizeof bytes)) == -1)
         throw_modbus_error(libmodbus_error_text(errno));
     request = QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes));
-    const std::uint16_t crc = crc16(bytes, int(sizeof bytes));
+    const std::uint16_t crc = modbus_crc16(bytes, int(sizeof bytes));
     request.append(char(crc & 0xFF)).append(char(crc >> 8));
     const QByteArray heard = listen(span);
     if (traffic_) {

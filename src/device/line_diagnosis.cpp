@@ -1,6 +1,7 @@
 #include "device/line_diagnosis.h"
 
 #include "device/client.h"
+#include "device/modbus_crc.h"
 
 #include <QList>
 
@@ -8,23 +9,12 @@
 
 namespace {
 
-std::uint16_t crc16(const std::uint8_t* data, int size)
-{
-    std::uint16_t crc = 0xFFFF;
-    for (int i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
-    }
-    return crc;
-}
-
 bool crc_fits(const QByteArray& bytes, int at, int length)
 {
     if (length < 4 || at + length > bytes.size())
         return false;
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + at;
-    const std::uint16_t crc = crc16(p, length - 2);
+    const std::uint16_t crc = modbus_crc16(p, length - 2);
     return p[length - 2] == (crc & 0xFF) && p[length - 1] == (crc >> 8);
 }
 

@@ -133,6 +133,7 @@ private:
     // Clicks `button`; the scene's steps must all have run when it returns
     // (or, for actions that return at once, within a while).
     void click_through(QPushButton* button, const QString& what);
+    void expect_search_result(const QString& what, const QString& picture);
     // Runs `act` on the progress dialog once its bar has reached `percent`.
     void at_progress(QWidget* window, int percent, const std::function<void(ReadingProgressDialog&)>& act);
 
@@ -281,22 +282,29 @@ void Tour::finding_units()
         faults.wrong_type_reads = 1;
         faults.wrong_type_value = 12;
     });
-    stage.expect(QStringLiteral("addresses to find"), is_a<SelectMZOAdressDialog>(), [this](QWidget* w) {
+    expect_search_result(QStringLiteral("addresses to find"), QStringLiteral("address-scan"));
+    click_through(window->widgets().btn_start_reading, QStringLiteral("the scan of the line"));
+}
+
+// The address dialog, once it comes: "Найти", and once the search's result
+// shows, the picture `picture`; then "Отмена".
+void Tour::expect_search_result(const QString& what, const QString& picture)
+{
+    stage.expect(what, is_a<SelectMZOAdressDialog>(), [this, picture](QWidget* w) {
         auto& dialog = as<SelectMZOAdressDialog>(w);
         dialog.btn_find->click();
         auto poll = new QTimer(&dialog);
         poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, &dialog, [this, poll, &dialog] {
+        QObject::connect(poll, &QTimer::timeout, &dialog, [this, poll, &dialog, picture] {
             if (!dialog.label_scan_found->isVisible())
                 return;
             poll->deleteLater();
             poll->stop();
-            stage.shoot(&dialog, QStringLiteral("address-scan"));
+            stage.shoot(&dialog, picture);
             dialog.btn_cancel->click();
         });
         poll->start();
     });
-    click_through(window->widgets().btn_start_reading, QStringLiteral("the scan of the line"));
 }
 
 // "Найти" on a line with A and B swapped: the units' bytes arrive inverted,
@@ -307,22 +315,8 @@ void Tour::finding_on_a_line_without_frames()
     LineFaults swapped;
     swapped.swapped_wires = true;
     sim->set_line_faults(swapped);
-    stage.expect(QStringLiteral("addresses to find on a line without frames"), is_a<SelectMZOAdressDialog>(),
-                 [this](QWidget* w) {
-                     auto& dialog = as<SelectMZOAdressDialog>(w);
-                     dialog.btn_find->click();
-                     auto poll = new QTimer(&dialog);
-                     poll->setInterval(20);
-                     QObject::connect(poll, &QTimer::timeout, &dialog, [this, poll, &dialog] {
-                         if (!dialog.label_scan_found->isVisible())
-                             return;
-                         poll->deleteLater();
-                         poll->stop();
-                         stage.shoot(&dialog, QStringLiteral("address-scan-line"));
-                         dialog.btn_cancel->click();
-                     });
-                     poll->start();
-                 });
+    expect_search_result(QStringLiteral("addresses to find on a line without frames"),
+                         QStringLiteral("address-scan-line"));
     click_through(window->widgets().btn_start_reading, QStringLiteral("the scan of a line without frames"));
     sim->set_line_faults({});
 }

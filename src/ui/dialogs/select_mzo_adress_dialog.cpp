@@ -215,23 +215,36 @@ void SelectMZOAdressDialog::find_units()
 {
     if (!line_scan.is_idle())
         return;
-    const QString port = parent.line_scan_port();
-    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_running())) {
-        QMessageBox::warning(this, ERROR_TITLE, *refusal);
-        return;
-    }
-    if (!parent.wait_for_free_line())
+    const std::optional<QString> port = free_port_for_search();
+    if (!port)
         return;
     const QList<int> scanned = all_adresses();
     label_scan_found->hide();
     btn_traffic->hide();
     btn_other_speeds->hide();
-    scan_progressbar->setRange(0, int(scanned.size()));
+    begin_search(int(scanned.size()), QStringLiteral("Поиск МЗО-И"));
+    line_scan.start(*port, scanned);
+}
+
+std::optional<QString> SelectMZOAdressDialog::free_port_for_search()
+{
+    const QString port = parent.line_scan_port();
+    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_running())) {
+        QMessageBox::warning(this, ERROR_TITLE, *refusal);
+        return std::nullopt;
+    }
+    if (!parent.wait_for_free_line())
+        return std::nullopt;
+    return port;
+}
+
+void SelectMZOAdressDialog::begin_search(int steps, const QString& format)
+{
+    scan_progressbar->setRange(0, steps);
     scan_progressbar->setValue(0);
-    scan_progressbar->setFormat(QStringLiteral("Поиск МЗО-И"));
+    scan_progressbar->setFormat(format);
     set_scanning(true);
     adjustSize();
-    line_scan.start(port, scanned);
 }
 
 void SelectMZOAdressDialog::cancel_scan()
@@ -279,20 +292,13 @@ void SelectMZOAdressDialog::find_at_other_speeds()
 {
     if (!line_scan.is_idle() || !speed_search->is_idle())
         return;
-    const QString port = parent.line_scan_port();
-    if (const std::optional<QString> refusal = line_scan.refusal(port, parent.is_monitoring_running())) {
-        QMessageBox::warning(this, ERROR_TITLE, *refusal);
-        return;
-    }
-    if (!parent.wait_for_free_line())
+    const std::optional<QString> port = free_port_for_search();
+    if (!port)
         return;
     btn_other_speeds->hide();
-    scan_progressbar->setRange(0, int(other_usual_settings().size()) * int(all_adresses().size()));
-    scan_progressbar->setValue(0);
-    scan_progressbar->setFormat(QStringLiteral("Поиск на других скоростях"));
-    set_scanning(true);
-    adjustSize();
-    speed_search->start(port, all_adresses());
+    begin_search(int(other_usual_settings().size()) * int(all_adresses().size()),
+                 QStringLiteral("Поиск на других скоростях"));
+    speed_search->start(*port, all_adresses());
 }
 
 void SelectMZOAdressDialog::show_speed_progress(const QString& settings, int adress, int number, int total)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class LineScanController;
 class QCheckBox;
 struct LineScanResult;
@@ -99,6 +101,11 @@ private:
     void show_scan_progress(int adress, int number, int total);
     void show_scan_result(const LineScanResult& result);
     void set_scanning(bool scanning);
+    // Both searches: the chosen port once the search may start (no refusal,
+    // a free line), else nothing (a refusal has been told).
+    std::optional<QString> free_port_for_search();
+    // Both searches: the bar of `steps` with its text, the dialog in its searching state.
+    void begin_search(int steps, const QString& format);
     void show_speed_progress(const QString& settings, int adress, int number, int total);
     void show_speed_result(const SpeedSearchResult& result);
 };
